@@ -1,0 +1,14 @@
+#pragma once
+
+#include "catalogue/NameList.h"
+
+#include <QString>
+
+class TADOConnection;
+
+// Replaces the list with the names of the data source's tables and views
+// (and system tables when admitted), in the order the driver gives them.
+void ListTableNames(TADOConnection& connection, NameList& list, bool systemTables);
+
+// Replaces the list with the column names of the table of exactly this name.
+void ListFieldNames(TADOConnection& connection, const QString& tableName, NameList& list);

@@ -1,0 +1,103 @@
+#include "odbc/Connection.h"
+
+#include "odbc/Environment.h"
+#include "odbc/OdbcApi.h"
+#include "odbc/OdbcError.h"
+#include "odbc/Statement.h"
+
+namespace odbc {
+namespace {
+
+SQLCHAR* sqlText(const std::string& value)
+{
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(value.c_str()));
+}
+
+} // namespace
+
+Connection::Connection(Environment& environment) : handle_(SQL_HANDLE_DBC, environment.handle())
+{
+    check(api().SQLSetConnectAttr(handle_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                                  reinterpret_cast<SQLPOINTER>(SQLULEN(kLoginTimeoutSeconds)), 0),
+          SQL_HANDLE_DBC, handle_.get(), "SQLSetConnectAttr");
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const std::string& connectionString)
+{
+    if (open_)
+        return;
+    SQLCHAR completed[1024];
+    SQLSMALLINT completedLength = 0;
+    SQLRETURN rc = api().SQLDriverConnect(handle_.get(), nullptr, sqlText(connectionString), SQL_NTS,
+                                          completed, sizeof completed, &completedLength,
+                                          SQL_DRIVER_NOPROMPT);
+    check(rc == SQL_NO_DATA ? SQL_ERROR : rc, SQL_HANDLE_DBC, handle_.get(), "SQLDriverConnect");
+    open_ = true;
+    identifierQuote_.reset();
+    searchPatternEscape_.reset();
+}
+
+void Connection::close() noexcept
+{
+    if (!open_)
+        return;
+    open_ = false;
+    // Nothing is ever begun, so there is nothing to roll back but what a
+    // driver in manual-commit mode may hold.
+    api().SQLEndTran(SQL_HANDLE_DBC, handle_.get(), SQL_ROLLBACK);
+    api().SQLDisconnect(handle_.get());
+}
+
+std::string Connection::infoText(SQLUSMALLINT infoType)
+{
+    char buffer[256] = {};
+    SQLSMALLINT length = 0;
+    check(api().SQLGetInfo(handle_.get(), infoType, buffer, sizeof buffer, &length),
+          SQL_HANDLE_DBC, handle_.get(), "SQLGetInfo");
+    return std::string(buffer, std::min<size_t>(size_t(std::max<SQLSMALLINT>(length, 0)), sizeof buffer - 1));
+}
+
+const std::string& Connection::identifierQuote()
+{
+    if (!identifierQuote_) {
+        std::string quote = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
+        identifierQuote_ = quote == " " ? std::string() : quote;
+    }
+    return *identifierQuote_;
+}
+
+const std::string& Connection::searchPatternEscape()
+{
+    if (!searchPatternEscape_)
+        searchPatternEscape_ = infoText(SQL_SEARCH_PATTERN_ESCAPE);
+    return *searchPatternEscape_;
+}
+
+Statement Connection::statement()
+{
+    return Statement(*this);
+}
+
+Statement Connection::tables()
+{
+    Statement result = statement();
+    result.check(api().SQLTables(result.handle(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0),
+                 "SQLTables");
+    return result;
+}
+
+Statement Connection::columns(const std::string& tablePattern)
+{
+    Statement result = statement();
+    result.check(api().SQLColumns(result.handle(), nullptr, 0, nullptr, 0, sqlText(tablePattern),
+                                  SQLSMALLINT(tablePattern.size()), nullptr, 0),
+                 "SQLColumns");
+    return result;
+}
+
+} // namespace odbc

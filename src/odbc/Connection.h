@@ -1,0 +1,55 @@
+#pragma once
+
+#include "odbc/Handle.h"
+
+#include <optional>
+#include <string>
+
+namespace odbc {
+
+class Environment;
+class Statement;
+
+// One connection to a data source. Text travels as UTF-8 through the narrow
+// functions.
+class Connection {
+public:
+    static constexpr SQLUINTEGER kLoginTimeoutSeconds = 15;
+    static constexpr SQLULEN kQueryTimeoutSeconds = 30;
+
+    explicit Connection(Environment& environment);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Hands the connection string to the driver manager unchanged, without
+    // any prompt. Throws OdbcError; afterwards the connection stays closed.
+    void open(const std::string& connectionString);
+    // Closes the connection if open; never throws.
+    void close() noexcept;
+    bool isOpen() const { return open_; }
+
+    SQLHANDLE handle() const { return handle_.get(); }
+
+    std::string infoText(SQLUSMALLINT infoType);
+    // The identifier quote character; empty when the driver does not quote.
+    const std::string& identifierQuote();
+    // The escape for catalogue search patterns; empty when there is none.
+    const std::string& searchPatternEscape();
+
+    // A new statement with the command time-out set.
+    Statement statement();
+
+    // Catalogue calls; every name argument is passed unchanged (null when
+    // absent), so patterns must be escaped by the caller.
+    Statement tables();
+    Statement columns(const std::string& tablePattern);
+
+private:
+    Handle handle_;
+    bool open_ = false;
+    std::optional<std::string> identifierQuote_;
+    std::optional<std::string> searchPatternEscape_;
+};
+
+} // namespace odbc

@@ -1,0 +1,77 @@
+#include "odbc/OdbcError.h"
+
+#include "odbc/OdbcApi.h"
+
+namespace odbc {
+namespace {
+
+std::string joinMessages(const std::vector<DiagRecord>& records)
+{
+    std::string text;
+    for (const auto& record : records) {
+        if (!text.empty())
+            text += '\n';
+        text += record.message;
+    }
+    return text;
+}
+
+} // namespace
+
+OdbcError::OdbcError(std::vector<DiagRecord> records)
+    : Exception(joinMessages(records)), records_(std::move(records))
+{
+}
+
+std::string OdbcError::sqlState() const
+{
+    return records_.empty() ? std::string() : records_.front().sqlState;
+}
+
+DriverManagerMissing::DriverManagerMissing(std::string detail)
+    : Exception("Error creating object.  Please verify that the ODBC driver manager "
+                "(unixODBC 2.3 or later) has been properly installed"),
+      detail_(std::move(detail))
+{
+}
+
+std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    std::vector<DiagRecord> records;
+    if (!handle)
+        return records;
+    // Bounded: some drivers repeat their last record for ever.
+    for (SQLSMALLINT number = 1; number <= 32; ++number) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        std::string message(1024, '\0');
+        SQLRETURN rc = api().SQLGetDiagRec(handleType, handle, number, state, &native,
+                                           reinterpret_cast<SQLCHAR*>(message.data()),
+                                           SQLSMALLINT(message.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(message.size())) {
+            message.assign(size_t(length) + 1, '\0');
+            rc = api().SQLGetDiagRec(handleType, handle, number, state, &native,
+                                     reinterpret_cast<SQLCHAR*>(message.data()),
+                                     SQLSMALLINT(message.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        message.resize(std::min<size_t>(size_t(std::max<SQLSMALLINT>(length, 0)), message.size()));
+        message.resize(message.find('\0') == std::string::npos ? message.size() : message.find('\0'));
+        records.push_back({reinterpret_cast<const char*>(state), native, message});
+    }
+    return records;
+}
+
+void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* what)
+{
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+        return;
+    auto records = diagnostics(handleType, handle);
+    if (records.empty())
+        records.push_back({"HY000", 0, std::string(what) + " failed"});
+    throw OdbcError(std::move(records));
+}
+
+} // namespace odbc

@@ -1,0 +1,172 @@
+#include "odbc/Statement.h"
+
+#include "odbc/Connection.h"
+#include "odbc/OdbcApi.h"
+#include "odbc/OdbcError.h"
+
+#include <memory>
+
+namespace odbc {
+namespace {
+
+SQLCHAR* sqlText(const std::string& value)
+{
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(value.c_str()));
+}
+
+SQLINTEGER length(const std::string& value)
+{
+    return SQLINTEGER(value.size());
+}
+
+} // namespace
+
+Statement::Statement(Connection& connection) : handle_(SQL_HANDLE_STMT, connection.handle())
+{
+    // Some drivers cannot time out; their refusal is harmless.
+    api().SQLSetStmtAttr(handle_.get(), SQL_ATTR_QUERY_TIMEOUT,
+                         reinterpret_cast<SQLPOINTER>(Connection::kQueryTimeoutSeconds), 0);
+}
+
+void Statement::check(SQLRETURN rc, const char* what) const
+{
+    odbc::check(rc, SQL_HANDLE_STMT, handle_.get(), what);
+}
+
+void Statement::execDirect(const std::string& sql)
+{
+    check(api().SQLExecDirect(handle_.get(), sqlText(sql), length(sql)), "SQLExecDirect");
+}
+
+void Statement::prepare(const std::string& sql)
+{
+    check(api().SQLPrepare(handle_.get(), sqlText(sql), length(sql)), "SQLPrepare");
+}
+
+void Statement::execute()
+{
+    check(api().SQLExecute(handle_.get()), "SQLExecute");
+}
+
+SQLSMALLINT Statement::numResultCols() const
+{
+    SQLSMALLINT count = 0;
+    check(api().SQLNumResultCols(handle_.get(), &count), "SQLNumResultCols");
+    return count;
+}
+
+ColumnDescription Statement::describeColumn(SQLUSMALLINT column) const
+{
+    ColumnDescription description;
+    std::string name(256, '\0');
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
+    auto describe = [&] {
+        return api().SQLDescribeCol(handle_.get(), column, sqlText(name), SQLSMALLINT(name.size()),
+                                    &nameLength, &description.sqlType, &description.size,
+                                    &description.decimalDigits, &nullable);
+    };
+    SQLRETURN rc = describe();
+    if (SQL_SUCCEEDED(rc) && nameLength >= SQLSMALLINT(name.size())) {
+        name.assign(size_t(nameLength) + 1, '\0');
+        rc = describe();
+    }
+    check(rc, "SQLDescribeCol");
+    name.resize(std::min(name.find('\0'), size_t(std::max<SQLSMALLINT>(nameLength, 0))));
+    description.name = name;
+    description.nullable = nullable != SQL_NO_NULLS;
+    return description;
+}
+
+std::vector<ColumnDescription> Statement::describeColumns() const
+{
+    std::vector<ColumnDescription> columns;
+    const SQLSMALLINT count = numResultCols();
+    columns.reserve(size_t(count));
+    for (SQLSMALLINT column = 1; column <= count; ++column)
+        columns.push_back(describeColumn(SQLUSMALLINT(column)));
+    return columns;
+}
+
+SQLUSMALLINT Statement::columnNumber(const std::string& name) const
+{
+    const SQLSMALLINT count = numResultCols();
+    for (SQLSMALLINT column = 1; column <= count; ++column) {
+        if (describeColumn(SQLUSMALLINT(column)).name == name)
+            return SQLUSMALLINT(column);
+    }
+    return 0;
+}
+
+bool Statement::fetch()
+{
+    SQLRETURN rc = api().SQLFetch(handle_.get());
+    check(rc, "SQLFetch");
+    return rc != SQL_NO_DATA;
+}
+
+std::optional<std::string> Statement::text(SQLUSMALLINT column)
+{
+    std::string value;
+    char buffer[512];
+    for (;;) {
+        SQLLEN indicator = 0;
+        SQLRETURN rc = api().SQLGetData(handle_.get(), column, SQL_C_CHAR, buffer, sizeof buffer,
+                                        &indicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc, "SQLGetData");
+        if (indicator == SQL_NULL_DATA)
+            return std::nullopt;
+        // A part that filled the buffer leaves its terminator in the last byte.
+        const size_t room = sizeof buffer - 1;
+        const bool truncated = rc == SQL_SUCCESS_WITH_INFO
+                               && (indicator == SQL_NO_TOTAL || size_t(indicator) > room);
+        value.append(buffer, truncated ? room : size_t(indicator));
+        if (!truncated)
+            break;
+    }
+    return value;
+}
+
+bool Statement::moreResults()
+{
+    SQLRETURN rc = api().SQLMoreResults(handle_.get());
+    check(rc, "SQLMoreResults");
+    return rc != SQL_NO_DATA;
+}
+
+SQLSMALLINT Statement::numParams() const
+{
+    SQLSMALLINT count = 0;
+    check(api().SQLNumParams(handle_.get(), &count), "SQLNumParams");
+    return count;
+}
+
+ParameterDescription Statement::describeParam(SQLUSMALLINT number) const
+{
+    ParameterDescription description;
+    check(api().SQLDescribeParam(handle_.get(), number, &description.sqlType, &description.size,
+                                 &description.decimalDigits, &description.nullable),
+          "SQLDescribeParam");
+    return description;
+}
+
+void Statement::bindNullParameter(SQLUSMALLINT number, const ParameterDescription& type)
+{
+    while (nullIndicators_.size() < number)
+        nullIndicators_.push_back(SQL_NULL_DATA);
+    SQLLEN& indicator = nullIndicators_[number - 1];
+    indicator = SQL_NULL_DATA;
+    const SQLULEN size = type.size == 0 ? 1 : type.size;
+    check(api().SQLBindParameter(handle_.get(), number, SQL_PARAM_INPUT, SQL_C_CHAR, type.sqlType,
+                                 size, type.decimalDigits, nullptr, 0, &indicator),
+          "SQLBindParameter");
+}
+
+void Statement::closeCursor() noexcept
+{
+    api().SQLFreeStmt(handle_.get(), SQL_CLOSE);
+}
+
+} // namespace odbc

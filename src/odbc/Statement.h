@@ -1,0 +1,72 @@
+#pragma once
+
+#include "odbc/Handle.h"
+
+#include <optional>
+#include <string>
+#include <deque>
+#include <vector>
+
+namespace odbc {
+
+class Connection;
+
+struct ColumnDescription {
+    std::string name;
+    SQLSMALLINT sqlType = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT decimalDigits = 0;
+    bool nullable = true;
+};
+
+struct ParameterDescription {
+    SQLSMALLINT sqlType = SQL_VARCHAR;
+    SQLULEN size = 0;
+    SQLSMALLINT decimalDigits = 0;
+    SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
+};
+
+// One statement handle on a connection, with the command time-out set.
+class Statement {
+public:
+    explicit Statement(Connection& connection);
+    Statement(Statement&&) noexcept = default;
+    Statement& operator=(Statement&&) noexcept = default;
+
+    SQLHANDLE handle() const { return handle_.get(); }
+    // Throws OdbcError with this statement's diagnostics unless rc succeeded.
+    void check(SQLRETURN rc, const char* what) const;
+
+    void execDirect(const std::string& sql);
+    void prepare(const std::string& sql);
+    void execute();
+
+    SQLSMALLINT numResultCols() const;
+    ColumnDescription describeColumn(SQLUSMALLINT column) const;
+    std::vector<ColumnDescription> describeColumns() const;
+    // 1-based number of the result column of this name, or 0.
+    SQLUSMALLINT columnNumber(const std::string& name) const;
+
+    // Moves to the next row; false at the end.
+    bool fetch();
+    // The current row's column as UTF-8 text; nullopt for NULL.
+    std::optional<std::string> text(SQLUSMALLINT column);
+
+    // Moves to the next result of a batch; false when there is none.
+    bool moreResults();
+
+    SQLSMALLINT numParams() const;
+    ParameterDescription describeParam(SQLUSMALLINT number) const;
+    // Binds an input parameter whose value is NULL, with the given type.
+    void bindNullParameter(SQLUSMALLINT number, const ParameterDescription& type);
+
+    void closeCursor() noexcept;
+
+private:
+    Handle handle_;
+    // Indicators of NULL parameters; a deque keeps their addresses stable for
+    // the driver, which reads them at execute.
+    std::deque<SQLLEN> nullIndicators_;
+};
+
+} // namespace odbc

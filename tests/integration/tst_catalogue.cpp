@@ -1,0 +1,245 @@
+#include "catalogue/Catalogue.h"
+#include "catalogue/ConnectCommand.h"
+#include "data/TADOConnection.h"
+#include "data/TADOTable.h"
+#include "odbc/Connection.h"
+#include "odbc/OdbcError.h"
+#include "odbc/Statement.h"
+#include "support/DriverTest.h"
+#include "support/VectorNames.h"
+
+#include <QTest>
+
+namespace {
+
+const char* kNoDataSource = "[unixODBC][Driver Manager]Data source name not found and no default driver specified";
+
+QString quotedName(const QString& name)
+{
+    const QChar quote = currentDriver() == Driver::MariaDB ? QLatin1Char('`') : QLatin1Char('"');
+    QString doubled = name;
+    doubled.replace(quote, QString(2, quote));
+    return quote + doubled + quote;
+}
+
+void createTable(ScratchDatabase& database, const QString& name, const QString& columns = QStringLiteral("id INTEGER"))
+{
+    database.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName(name), columns).toStdString());
+}
+
+} // namespace
+
+class TestCatalogue : public QObject {
+    Q_OBJECT
+private slots:
+    void connectListsTablesAndViewsInDriverOrder()
+    {
+        ScratchDatabase database;
+        createTable(database, QStringLiteral("beta"));
+        createTable(database, QStringLiteral("alpha"));
+        database.exec("CREATE VIEW gamma AS SELECT id FROM alpha");
+        TADOConnection connection;
+        VectorNames tables, fields;
+        fields.names << QStringLiteral("stale");
+        connectCommand(connection, tables, fields, database.connectionString());
+
+        QVERIFY(connection.connected());
+        QVERIFY(fields.names.isEmpty());
+        // The driver's own order, unsorted: the catalogue is read once more
+        // to learn it, and the list must hold exactly its TABLE and VIEW rows.
+        QStringList expected;
+        odbc::Statement catalogue = database.connection().tables();
+        while (catalogue.fetch()) {
+            const auto name = catalogue.text(3);
+            const auto type = catalogue.text(4);
+            if (type == "TABLE" || type == "VIEW")
+                expected << QString::fromStdString(name.value_or(""));
+        }
+        QCOMPARE(tables.names, expected);
+        for (const char* name : {"alpha", "beta", "gamma"})
+            QVERIFY2(tables.names.contains(QLatin1String(name)), name);
+        QCOMPARE(tables.updatesBegun, tables.updatesEnded);
+    }
+
+    void otherTableTypesAreLeftOut()
+    {
+        ScratchDatabase database;
+        createTable(database, QStringLiteral("t"));
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        VectorNames tables;
+        ListTableNames(connection, tables, false);
+        odbc::Statement catalogue = database.connection().tables();
+        while (catalogue.fetch()) {
+            const auto name = QString::fromStdString(catalogue.text(3).value_or(""));
+            const auto type = catalogue.text(4).value_or("");
+            if (type != "TABLE" && type != "VIEW")
+                QVERIFY2(!tables.names.contains(name), qPrintable(name));
+        }
+    }
+
+    void emptyDataSourceConnectsWithEmptyList()
+    {
+        ScratchDatabase database;
+        TADOConnection connection;
+        VectorNames tables, fields;
+        tables.names << QStringLiteral("old");
+        connectCommand(connection, tables, fields, database.connectionString());
+        QVERIFY(connection.connected());
+        QCOMPARE(tables.names, QStringList());
+    }
+
+    void unknownDataSourceFailsWithDriverManagerMessage_data()
+    {
+        QTest::addColumn<QString>("connectionString");
+        QTest::newRow("DSN=") << "DSN=";
+        QTest::newRow("unknown DSN") << "DSN=NoSuchSource";
+        QTest::newRow("empty") << "";
+    }
+    void unknownDataSourceFailsWithDriverManagerMessage()
+    {
+        QFETCH(QString, connectionString);
+        ScratchDatabase database;
+        TADOConnection connection;
+        VectorNames tables, fields;
+        connectCommand(connection, tables, fields, database.connectionString());
+        fields.names << QStringLiteral("f");
+        try {
+            connectCommand(connection, tables, fields, connectionString);
+            QFAIL("connect succeeded");
+        } catch (const odbc::OdbcError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QLatin1String(kNoDataSource));
+            QCOMPARE(error.sqlState(), std::string("IM002"));
+        }
+        QVERIFY(!connection.connected());
+        QCOMPARE(tables.names, QStringList());
+        QCOMPARE(fields.names, QStringList());
+        QCOMPARE(connection.connectionString(), connectionString);
+    }
+
+    // "_" and "%" in a name are not wildcards.
+    void fieldNamesOfExactlyThatTable()
+    {
+        ScratchDatabase database;
+        createTable(database, QStringLiteral("my_table"), QStringLiteral("a INTEGER, b INTEGER"));
+        createTable(database, QStringLiteral("myXtable"), QStringLiteral("wrong INTEGER"));
+        createTable(database, QStringLiteral("p%"), QStringLiteral("c INTEGER"));
+        createTable(database, QStringLiteral("pq"), QStringLiteral("wrong2 INTEGER"));
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        VectorNames fields;
+        ListFieldNames(connection, QStringLiteral("my_table"), fields);
+        QCOMPARE(fields.names, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        ListFieldNames(connection, QStringLiteral("p%"), fields);
+        QCOMPARE(fields.names, QStringList{QStringLiteral("c")});
+        ListFieldNames(connection, QStringLiteral("gone"), fields);
+        QCOMPARE(fields.names, QStringList());
+        QCOMPARE(fields.updatesBegun, fields.updatesEnded);
+    }
+
+    // Names with a blank or a quote reach the catalogue unchanged; non-ASCII
+    // and emoji survive the round trip where the server accepts them.
+    void unusualNamesListIntact_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("blank") << "Sales Items" << "unit price";
+        QTest::newRow("quote") << "it's \"x\"" << "o'col";
+        QTest::newRow("back-quote") << "a`b" << "c`d";
+        QTest::newRow("hyphen") << "Sales-Items" << "x-y";
+        QTest::newRow("non-ASCII") << QStringLiteral("Straße Zoë") << QStringLiteral("größe");
+        QTest::newRow("emoji") << QStringLiteral("t\U0001F600") << QStringLiteral("c\U0001F680");
+    }
+    void unusualNamesListIntact()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        if (currentDriver() == Driver::MariaDB && table.contains(QChar(0xD83D)))
+            QSKIP("MariaDB refuses emoji in identifiers");
+        ScratchDatabase database;
+        createTable(database, table, quotedName(column) + QStringLiteral(" INTEGER"));
+        TADOConnection connection;
+        VectorNames tables, fields;
+        connectCommand(connection, tables, fields, database.connectionString());
+        QVERIFY2(tables.names.contains(table), qPrintable(tables.names.join(QLatin1Char('|'))));
+        ListFieldNames(connection, table, fields);
+        QCOMPARE(fields.names, QStringList{column});
+
+        TADOTable adoTable(connection);
+        adoTable.setTableName(table);
+        adoTable.open();
+        QCOMPARE(adoTable.columns().size(), size_t(1));
+        QCOMPARE(QString::fromStdString(adoTable.columns()[0].name), column);
+    }
+
+    void hostileTableNameRunsNoSecondStatement()
+    {
+        ScratchDatabase database;
+        createTable(database, QStringLiteral("victim"));
+        database.exec("INSERT INTO victim VALUES (1)");
+        const QString hostile = QStringLiteral("x;DELETE FROM victim");
+        createTable(database, hostile);
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        TADOTable table(connection);
+        table.setTableName(hostile);
+        table.open();
+        table.close();
+        odbc::Statement count = database.connection().statement();
+        count.execDirect("SELECT COUNT(*) FROM victim");
+        QVERIFY(count.fetch());
+        QCOMPARE(count.text(1), std::optional<std::string>("1"));
+    }
+
+    void secondConnectClosesOpenDataSets()
+    {
+        ScratchDatabase database;
+        createTable(database, QStringLiteral("t"));
+        TADOConnection connection;
+        VectorNames tables, fields;
+        connectCommand(connection, tables, fields, database.connectionString());
+        TADOTable table(connection);
+        table.setTableName(QStringLiteral("t"));
+        table.open();
+        ListFieldNames(connection, QStringLiteral("t"), fields);
+        QCOMPARE(fields.names.size(), 1);
+        connectCommand(connection, tables, fields, database.connectionString());
+        QVERIFY(!table.active());
+        QVERIFY(fields.names.isEmpty());
+        QVERIFY(connection.connected());
+        QVERIFY(tables.names.contains(QStringLiteral("t")));
+    }
+
+    void listingWhileClosedOpensFirst()
+    {
+        TADOConnection connection;
+        VectorNames tables;
+        tables.names << QStringLiteral("kept");
+        QVERIFY_THROWS_EXCEPTION(odbc::OdbcError, ListTableNames(connection, tables, false));
+        QCOMPARE(tables.names, QStringList{QStringLiteral("kept")});
+        ScratchDatabase database;
+        createTable(database, QStringLiteral("t"));
+        connection.setConnectionString(database.connectionString());
+        ListTableNames(connection, tables, false);
+        QVERIFY(connection.connected());
+        QVERIFY(tables.names.contains(QStringLiteral("t")));
+    }
+
+    void emptyTableNameFailsWithMissingProperty()
+    {
+        ScratchDatabase database;
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        TADOTable table(connection);
+        try {
+            table.open();
+            QFAIL("opened");
+        } catch (const Exception& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("ADOTable1: Missing TableName property"));
+        }
+        QVERIFY(!table.active());
+    }
+};
+
+KORVALO_DRIVER_TEST_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"

@@ -1,0 +1,175 @@
+#include "support/DriverTest.h"
+
+#include "odbc/Connection.h"
+#include "odbc/Environment.h"
+#include "odbc/Statement.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const char* adminVariable(Driver driver)
+{
+    return driver == Driver::PostgreSQL ? "KORVALO_TEST_POSTGRES" : "KORVALO_TEST_MARIADB";
+}
+
+std::optional<std::string> adminConnectionString(Driver driver)
+{
+    const char* value = std::getenv(adminVariable(driver));
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+QString sqliteDriverPath()
+{
+    for (const QString& folder : {QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc"),
+                                  QStringLiteral("/usr/lib/aarch64-linux-gnu/odbc"),
+                                  QStringLiteral("/usr/lib/odbc"), QStringLiteral("/usr/lib64")}) {
+        const QString path = folder + QStringLiteral("/libsqlite3odbc.so");
+        if (QFile::exists(path))
+            return path;
+    }
+    qFatal("The SQLite ODBC driver is not installed");
+}
+
+// Replaces or adds KEY=value pairs in a DSN-less connection string.
+QString withKeys(const std::string& base, const std::map<QString, QString>& keys)
+{
+    QStringList kept;
+    for (const QString& pair : QString::fromStdString(base).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString key = pair.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+        if (!keys.count(key))
+            kept << pair;
+    }
+    for (const auto& [key, value] : keys)
+        kept << key + QLatin1Char('=') + value;
+    return kept.join(QLatin1Char(';'));
+}
+
+std::unique_ptr<odbc::Connection> connect(const std::string& connectionString)
+{
+    auto connection = std::make_unique<odbc::Connection>(*odbc::Environment::instance());
+    connection->open(connectionString);
+    return connection;
+}
+
+void execOn(odbc::Connection& connection, const std::string& sql)
+{
+    odbc::Statement statement = connection.statement();
+    statement.execDirect(sql);
+    while (statement.moreResults()) {
+    }
+}
+
+} // namespace
+
+Driver currentDriver()
+{
+    const QByteArray name = qgetenv("KORVALO_TEST_DRIVER");
+    if (name == "postgres")
+        return Driver::PostgreSQL;
+    if (name == "mariadb")
+        return Driver::MariaDB;
+    return Driver::SQLite;
+}
+
+const char* driverName(Driver driver)
+{
+    switch (driver) {
+    case Driver::SQLite: return "sqlite";
+    case Driver::PostgreSQL: return "postgres";
+    case Driver::MariaDB: return "mariadb";
+    }
+    return "?";
+}
+
+void execAsAdmin(const std::string& sql)
+{
+    auto connection = connect(*adminConnectionString(currentDriver()));
+    execOn(*connection, sql);
+}
+
+ScratchDatabase::ScratchDatabase()
+{
+    name_ = "kt_" + QString::number(QRandomGenerator::global()->generate64(), 16).toStdString();
+    const QString name = QString::fromStdString(name_);
+    switch (currentDriver()) {
+    case Driver::SQLite:
+        connectionString_ = QStringLiteral("DRIVER={%1};Database=%2")
+                                .arg(sqliteDriverPath(), directory_.filePath(name + QStringLiteral(".sqlite")));
+        break;
+    case Driver::PostgreSQL:
+        execAsAdmin("CREATE DATABASE " + name_ + " ENCODING 'UTF8' TEMPLATE template0");
+        connectionString_ = withKeys(*adminConnectionString(Driver::PostgreSQL), {{QStringLiteral("DATABASE"), name}});
+        break;
+    case Driver::MariaDB: {
+        execAsAdmin("CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4");
+        execAsAdmin("CREATE USER '" + name_ + "'@'%' IDENTIFIED BY '" + name_ + "'");
+        execAsAdmin("CREATE USER '" + name_ + "'@'localhost' IDENTIFIED BY '" + name_ + "'");
+        execAsAdmin("GRANT ALL PRIVILEGES ON " + name_ + ".* TO '" + name_ + "'@'%'");
+        execAsAdmin("GRANT ALL PRIVILEGES ON " + name_ + ".* TO '" + name_ + "'@'localhost'");
+        connectionString_ = withKeys(*adminConnectionString(Driver::MariaDB),
+                                     {{QStringLiteral("DATABASE"), name},
+                                      {QStringLiteral("UID"), name},
+                                      {QStringLiteral("PWD"), name}});
+        break;
+    }
+    }
+}
+
+ScratchDatabase::~ScratchDatabase()
+{
+    connection_.reset();
+    try {
+        switch (currentDriver()) {
+        case Driver::SQLite:
+            break;
+        case Driver::PostgreSQL:
+            execAsAdmin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+            break;
+        case Driver::MariaDB:
+            execAsAdmin("DROP DATABASE IF EXISTS " + name_);
+            execAsAdmin("DROP USER IF EXISTS '" + name_ + "'@'%'");
+            execAsAdmin("DROP USER IF EXISTS '" + name_ + "'@'localhost'");
+            break;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cannot drop scratch database %s: %s\n", name_.c_str(), error.what());
+    }
+}
+
+odbc::Connection& ScratchDatabase::connection()
+{
+    if (!connection_)
+        connection_ = connect(connectionString_.toStdString());
+    return *connection_;
+}
+
+void ScratchDatabase::exec(const std::string& sql)
+{
+    execOn(connection(), sql);
+}
+
+int runTest(int argc, char** argv, QObject& test, bool needsDriver)
+{
+    QApplication application(argc, argv);
+    odbc::ensureUtf8Ctype();
+    odbc::Environment environment(KORVALO_ODBC_LIBRARY);
+    const Driver driver = currentDriver();
+    if (needsDriver && driver != Driver::SQLite && !adminConnectionString(driver)) {
+        std::fprintf(stderr, "SKIP: %s is not set; the %s server is not running\n",
+                     adminVariable(driver), driverName(driver));
+        return 77;
+    }
+    return QTest::qExec(&test, argc, argv);
+}
