@@ -86,7 +86,18 @@ private slots:
         tables.names << QStringLiteral("old");
         connectCommand(connection, tables, fields, database.connectionString());
         QVERIFY(connection.connected());
-        QCOMPARE(tables.names, QStringList());
+        // MariaDB lists every database its user can see, and every user sees
+        // a few performance_schema tables.
+        QStringList others;
+        odbc::Statement catalogue = database.connection().tables();
+        while (catalogue.fetch()) {
+            const auto schema = catalogue.text(1).value_or("");
+            const auto name = QString::fromStdString(catalogue.text(3).value_or(""));
+            const auto type = catalogue.text(4).value_or("");
+            if ((type == "TABLE" || type == "VIEW") && schema == "performance_schema")
+                others << name;
+        }
+        QCOMPARE(tables.names, others);
     }
 
     void unknownDataSourceFailsWithDriverManagerMessage_data()
