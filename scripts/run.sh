@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release build, prepares the demo
+# database and starts Korvalo with a private ODBC configuration in which the
+# DSN "Demo" names that database. Extra arguments go to the program.
+set -euo pipefail
+
+cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.."
+root=$(pwd -P)
+
+bash scripts/install-deps.sh
+
+# A build folder configured with another generator cannot be reused.
+if [[ -f build/release/CMakeCache.txt ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/release/CMakeCache.txt; then
+  rm -rf build/release
+fi
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j2
+
+demo="$root/build/demo"
+database="$demo/demo.sqlite"
+mkdir -p "$demo"
+if [[ ! -f "$database" || demo/demo.sql -nt "$database" ]]; then
+  echo "run: building the demo database $database"
+  rm -f "$database.new"
+  sqlite3 -bail "$database.new" <demo/demo.sql
+  mv -f "$database.new" "$database"
+fi
+
+driver=$(dpkg-query -L libsqliteodbc 2>/dev/null | grep -m1 '/libsqlite3odbc\.so$' || true)
+[[ -n "$driver" ]] || { echo "run: the SQLite ODBC driver (libsqliteodbc) is not installed" >&2; exit 1; }
+
+cat >"$demo/odbcinst.ini" <<EOF
+[SQLite3]
+Description=SQLite 3 ODBC driver
+Driver=$driver
+EOF
+cat >"$demo/odbc.ini" <<EOF
+[Demo]
+Description=Korvalo demo database
+Driver=SQLite3
+Database=$database
+EOF
+
+# unixODBC reads odbcinst.ini and the system odbc.ini from ODBCSYSINI and the
+# user DSNs from ODBCINI: both point here, so /etc and the home folder are
+# neither read nor written.
+export ODBCSYSINI="$demo"
+export ODBCINI="$demo/odbc.ini"
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  cat >&2 <<EOF
+run: no display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the window has
+run: nowhere to appear. Build and demo database are ready. Start it on a desktop
+run: session, or on a virtual display:  xvfb-run -a bash scripts/run.sh
+EOF
+  exit 1
+fi
+
+echo "run: starting Korvalo; type DSN=Demo into the connection string field and press Connect"
+exec "$root/build/release/src/korvalo" "$@"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds a release build and a
+# sanitizer build, starts throwaway PostgreSQL and MariaDB servers, and runs
+# the whole suite on both builds. Exits non-zero when a build fails, a server
+# cannot start, or any test fails.
+set -uo pipefail
+
+cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.."
+
+servers=build/test-servers
+
+fail() { echo "test: $*" >&2; exit 1; }
+
+bash scripts/install-deps.sh || fail "installing the dependencies failed"
+
+build() {
+  local dir=$1; shift
+  # A build folder configured with another generator cannot be reused.
+  if [[ -f "$dir/CMakeCache.txt" ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -j2
+}
+
+build build/release -DCMAKE_BUILD_TYPE=Release || fail "the release build failed"
+build build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVALO_SANITIZE=ON || fail "the sanitizer build failed"
+
+trap 'bash scripts/test-servers.sh stop "$servers"' EXIT
+trap 'exit 130' INT TERM
+servers_up=1
+if bash scripts/test-servers.sh start "$servers"; then
+  # shellcheck source=/dev/null
+  source "$servers/servers.env"
+else
+  servers_up=0
+  echo "test: the database servers could not start; their tests will be skipped and this run fails" >&2
+fi
+
+passed=0 failed=0 skipped=0 status=0
+
+# Runs one build's suite and adds its counts from ctest's own report.
+run_suite() {
+  local dir=$1 log
+  log="$dir/ctest.log"
+  echo "test: ctest on $dir"
+  ctest --test-dir "$dir" --output-on-failure --timeout 900 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local summary total bad skip
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
+  if [[ -z "$summary" ]]; then
+    echo "test: ctest on $dir gave no summary" >&2
+    status=1
+    return
+  fi
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  bad=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+  skip=$(grep -cE '\*\*\*Skipped|Skipped[[:space:]]+[0-9.]+ sec' "$log" || true)
+  passed=$((passed + total - bad - skip))
+  failed=$((failed + bad))
+  skipped=$((skipped + skip))
+  ((rc == 0 && total > 0)) || status=1
+}
+
+run_suite build/release
+run_suite build/asan
+
+bash scripts/test-servers.sh stop "$servers"
+trap - EXIT INT TERM
+
+((servers_up)) || { echo "test: FAILED: the database servers could not start" >&2; status=1; }
+echo "ctest: $passed passed, $failed failed, $skipped skipped"
+exit "$status"
