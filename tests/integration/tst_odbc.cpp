@@ -1,4 +1,5 @@
 #include "odbc/Connection.h"
+#include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
@@ -91,6 +92,26 @@ private slots:
         statement.execDirect("SELECT v FROM t");
         QVERIFY(statement.fetch());
         QCOMPARE(QString::fromStdString(statement.text(1).value_or("<null>")), value);
+    }
+
+    // A dead server must not hang the window for ever.
+    void timeoutsAreSet()
+    {
+        ScratchDatabase database;
+        odbc::Connection& connection = database.connection();
+        SQLULEN login = 0;
+        QVERIFY(SQL_SUCCEEDED(odbc::api().SQLGetConnectAttr(connection.handle(), SQL_ATTR_LOGIN_TIMEOUT,
+                                                            &login, 0, nullptr)));
+        if (currentDriver() == Driver::SQLite)
+            QEXPECT_FAIL("", "The SQLite driver has no login and reports its busy time-out", Continue);
+        QCOMPARE(login, SQLULEN(15));
+        odbc::Statement statement = connection.statement();
+        SQLULEN query = 0;
+        QVERIFY(SQL_SUCCEEDED(odbc::api().SQLGetStmtAttr(statement.handle(), SQL_ATTR_QUERY_TIMEOUT,
+                                                         &query, 0, nullptr)));
+        if (currentDriver() == Driver::MariaDB)
+            QEXPECT_FAIL("", "The MariaDB driver has no query time-out (01S02)", Continue);
+        QCOMPARE(query, SQLULEN(30));
     }
 
     void identifierQuoteAndEscapeAreKnown()
