@@ -1,0 +1,34 @@
+#include "app/KorvaloApplication.h"
+#include "app/StartupFailure.h"
+#include "app/Unit1.h"
+#include "odbc/Environment.h"
+
+#include <QIcon>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    KorvaloApplication application(argc, argv);
+    // Qt has taken the locale from the environment by now; drivers need UTF-8.
+    odbc::ensureUtf8Ctype();
+
+    std::unique_ptr<odbc::Environment> environment;
+    std::unique_ptr<TOstrelKorvalo> window;
+    try {
+        environment = std::make_unique<odbc::Environment>(KORVALO_ODBC_LIBRARY);
+        // The application name is the title that captions the error boxes; a
+        // display name would also be appended to the window caption on X11.
+        QApplication::setApplicationName(QStringLiteral("Korvalo"));
+        QApplication::setApplicationVersion(QStringLiteral(KORVALO_VERSION));
+        QApplication::setOrganizationName(QStringLiteral("Ostrel"));
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvalo.svg")));
+        window = std::make_unique<TOstrelKorvalo>();
+    } catch (const std::exception& failure) {
+        showStartupFailure(failure);
+        return 1;
+    }
+    window->show();
+    application.exec();
+    return 0;
+}

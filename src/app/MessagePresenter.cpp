@@ -1,0 +1,32 @@
+#include "app/MessagePresenter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+class MessageBoxPresenter : public MessagePresenter {
+public:
+    void showError(const QString& caption, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+        // Modal for the whole program, not just the owner window.
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+};
+
+MessagePresenter* g_installed = nullptr;
+
+} // namespace
+
+MessagePresenter& MessagePresenter::current()
+{
+    static MessageBoxPresenter boxes;
+    return g_installed ? *g_installed : boxes;
+}
+
+void MessagePresenter::install(MessagePresenter* presenter)
+{
+    g_installed = presenter;
+}

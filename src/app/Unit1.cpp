@@ -1,0 +1,238 @@
+#include "app/Unit1.h"
+
+#include "app/BusyCursor.h"
+#include "app/ClientArea.h"
+#include "app/ListBoxNames.h"
+#include "catalogue/ConnectCommand.h"
+#include "data/TADOConnection.h"
+#include "data/TADOQuery.h"
+#include "data/TADOTable.h"
+#include "view/TDBGrid.h"
+#include "view/TDataSource.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The client area of the design; the frame of the design added 8 × 34 to it
+// (outer 679 × 574). Qt sizes a top-level widget by its client area and
+// places it by its frame, so the minimum outer size 660 × 550 becomes a
+// minimum client size of 652 × 516.
+const QSize designClient(671, 540);
+const QSize minimumClient(652, 516);
+const QPoint designPlace(272, 167);
+// The controls that do not stretch reach 657 to the right (Bevel1, Bevel3)
+// and need 175 + 19 (Bevel2 and the status line) down: a narrower client
+// scrolls horizontally; no allowed height needs vertical scrolling.
+const QSize scrollExtent(657, 194);
+
+const QColor cream(255, 251, 240);
+const QString notice = QStringLiteral("Korvalo " KORVALO_VERSION " \u2014 \u00a9 Ostrel. Free to use.");
+const QString sqlTemplate = QStringLiteral("SELECT *\nFROM \nWHERE\nORDER BY\nGROUP BY");
+
+// The 8-point sans of the design, 11 pixels to the em and 13 to the line;
+// the condensed cut keeps the captions within the designed widths.
+QFont designFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+template <typename Control>
+Control* place(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* control = new Control(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+// Labels size themselves to their text.
+QLabel* label(QWidget* parent, const char* name, int left, int top, const QString& text)
+{
+    auto* control = new QLabel(text, parent);
+    control->setObjectName(QLatin1String(name));
+    control->move(left, top);
+    control->adjustSize();
+    return control;
+}
+
+// Frames are decoration: no input, no focus.
+QFrame* bevel(QWidget* parent, const char* name, QRect geometry, QFrame::Shadow shadow)
+{
+    auto* frame = place<QFrame>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+    frame->setFrameStyle(QFrame::Box | shadow);
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame->setFocusPolicy(Qt::NoFocus);
+    return frame;
+}
+
+// Neither button is default: Enter and Esc press nothing.
+QPushButton* button(QWidget* parent, const char* name, int left, int top, const QString& caption)
+{
+    auto* control = place<QPushButton>(parent, name, left, top, 75, 25);
+    control->setText(caption);
+    control->setAutoDefault(false);
+    control->setDefault(false);
+    return control;
+}
+
+QListWidget* listBox(QWidget* parent, const char* name, int left, int top)
+{
+    auto* list = place<QListWidget>(parent, name, left, top, 121, 97);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSortingEnabled(false);
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+// The status line keeps the system's font and button-face colour.
+void useSystemLook(QStatusBar* bar)
+{
+    QFont font = QApplication::font(bar);
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    bar->setFont(font);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, QApplication::palette(bar).color(QPalette::Button));
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+}
+
+} // namespace
+
+TOstrelKorvalo::TOstrelKorvalo(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OstrelKorvalo"));
+    setWindowTitle(QStringLiteral("Korvalo "));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, cream);
+    setPalette(palette);
+    setFont(designFont());
+    move(designPlace);
+    resize(designClient);
+    setMinimumSize(minimumClient);
+
+    createControls();
+    createDataComponents();
+    wireEvents();
+    // The first control in tab order takes the focus when the window first shows.
+    DBGrid1->setFocus();
+}
+
+TOstrelKorvalo::~TOstrelKorvalo() = default;
+
+void TOstrelKorvalo::createControls()
+{
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
+
+    auto* client = new ClientArea(designClient);
+    client->setMinimumSize(scrollExtent);
+
+    Label1 = label(client, "Label1", 8, 19, QStringLiteral("Connectionstring:"));
+    Label2 = label(client, "Label2", 8, 54, QStringLiteral("Table Names"));
+    Label3 = label(client, "Label3", 136, 54, QStringLiteral("Field Names"));
+    Bevel2 = bevel(client, "Bevel2", {0, 54, 265, 121}, QFrame::Sunken);
+    Bevel3 = bevel(client, "Bevel3", {288, 54, 369, 113}, QFrame::Sunken);
+    Bevel1 = bevel(client, "Bevel1", {0, 6, 657, 42}, QFrame::Raised);
+
+    DBGrid1 = place<TDBGrid>(client, "DBGrid1", 0, 179, 671, 342);
+    client->anchor(DBGrid1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    Memo1 = place<QPlainTextEdit>(client, "Memo1", 292, 54, 273, 112);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setToolTip(QStringLiteral("Type in SQL Query"));
+    Memo1->setPlainText(sqlTemplate);
+
+    Edit1 = place<QLineEdit>(client, "Edit1", 96, 16, 469, 21);
+    Edit1->setText(QStringLiteral("DSN="));
+    ListBox1 = listBox(client, "ListBox1", 9, 69);
+    Button2 = button(client, "Button2", 571, 14, QStringLiteral("Connect"));
+    ListBox2 = listBox(client, "ListBox2", 136, 69);
+    Button1 = button(client, "Button1", 571, 110, QStringLiteral("Query"));
+
+    StatusBar1 = place<QStatusBar>(client, "StatusBar1", 0, 521, 671, 19);
+    StatusBar1->setSizeGripEnabled(true);
+    StatusBar1->addWidget(new QLabel(notice), 1);
+    useSystemLook(StatusBar1);
+    client->anchor(StatusBar1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    // Set after the controls so that the scroll area takes the design size.
+    scroller->setWidget(client);
+
+    QWidget::setTabOrder(DBGrid1, Memo1);
+    QWidget::setTabOrder(Memo1, Edit1);
+    QWidget::setTabOrder(Edit1, ListBox1);
+    QWidget::setTabOrder(ListBox1, Button2);
+    QWidget::setTabOrder(Button2, ListBox2);
+    QWidget::setTabOrder(ListBox2, Button1);
+}
+
+void TOstrelKorvalo::createDataComponents()
+{
+    dataSource_ = std::make_unique<TDataSource>();
+    connection_ = std::make_unique<TADOConnection>();
+    query_ = std::make_unique<TADOQuery>(*connection_);
+    table_ = std::make_unique<TADOTable>(*connection_);
+    DataSource1 = dataSource_.get();
+    ADOQuery1 = query_.get();
+    ADOConnection1 = connection_.get();
+    ADOTable1 = table_.get();
+    XPManifest1 = new QObject(this);
+    XPManifest1->setObjectName(QStringLiteral("XPManifest1"));
+
+    DBGrid1->setDataSource(DataSource1);
+    DataSource1->setDataSet(ADOQuery1);
+}
+
+void TOstrelKorvalo::wireEvents()
+{
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(ListBox1); });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(ListBox1); });
+    connect(ListBox2, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(ListBox2); });
+    // Connected after the initial texts are in place: those are no change.
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(Memo1); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Memo1Change(Edit1); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+}
+
+void TOstrelKorvalo::Button2Click(QObject*)
+{
+    BusyCursor busy;
+    ListBoxNames tableNames(*ListBox1);
+    ListBoxNames fieldNames(*ListBox2);
+    connectCommand(*ADOConnection1, tableNames, fieldNames, Edit1->text());
+}
+
+void TOstrelKorvalo::ListBox1Click(QObject*) {}
+
+void TOstrelKorvalo::ListBox2DblClick(QObject*) {}
+
+void TOstrelKorvalo::Memo1Change(QObject*)
+{
+    ADOQuery1->close();
+}
+
+void TOstrelKorvalo::Button1Click(QObject*) {}
