@@ -109,8 +109,8 @@ private slots:
         SQLULEN query = 0;
         QVERIFY(SQL_SUCCEEDED(odbc::api().SQLGetStmtAttr(statement.handle(), SQL_ATTR_QUERY_TIMEOUT,
                                                          &query, 0, nullptr)));
-        if (currentDriver() == Driver::MariaDB)
-            QEXPECT_FAIL("", "The MariaDB driver has no query time-out (01S02)", Continue);
+        if (currentDriver() != Driver::PostgreSQL)
+            QEXPECT_FAIL("", "Only the PostgreSQL driver keeps a query time-out (01S02)", Continue);
         QCOMPARE(query, SQLULEN(30));
     }
 
