@@ -14,7 +14,8 @@ if [[ -f build/release/CMakeCache.txt ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL
   rm -rf build/release
 fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j2
+# Only the program: the test command builds the rest.
+cmake --build build/release -j2 --target korvalo
 
 demo="$root/build/demo"
 database="$demo/demo.sqlite"
