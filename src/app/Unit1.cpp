@@ -146,6 +146,8 @@ void TOstrelKorvalo::createControls()
 
     auto* client = new ClientArea(designClient);
     client->setMinimumSize(scrollExtent);
+    // In the window before the controls, so that they take the window font.
+    scroller->setWidget(client);
 
     Label1 = label(client, "Label1", 8, 19, QStringLiteral("Connectionstring:"));
     Label2 = label(client, "Label2", 8, 54, QStringLiteral("Table Names"));
@@ -178,8 +180,6 @@ void TOstrelKorvalo::createControls()
     useSystemLook(StatusBar1);
     client->anchor(StatusBar1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
-    // Set after the controls so that the scroll area takes the design size.
-    scroller->setWidget(client);
 
     QWidget::setTabOrder(DBGrid1, Memo1);
     QWidget::setTabOrder(Memo1, Edit1);

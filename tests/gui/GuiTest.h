@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/KorvaloApplication.h"
+#include "app/MessagePresenter.h"
+#include "odbc/Environment.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <vector>
+
+// Records error boxes instead of showing them, with what the program looked
+// like at the moment the box would have come up.
+class RecordingPresenter : public MessagePresenter {
+public:
+    struct Shown {
+        QString caption;
+        QString text;
+        bool busyCursor;
+        QWidget* mouseGrabber;
+    };
+
+    RecordingPresenter() { MessagePresenter::install(this); }
+    ~RecordingPresenter() override { MessagePresenter::install(nullptr); }
+    RecordingPresenter(const RecordingPresenter&) = delete;
+    RecordingPresenter& operator=(const RecordingPresenter&) = delete;
+
+    void showError(const QString& caption, const QString& text) override
+    {
+        shown.push_back({caption, text, QGuiApplication::overrideCursor() != nullptr, QWidget::mouseGrabber()});
+    }
+
+    std::vector<Shown> shown;
+};
+
+// GUI tests run in the program's own application object, with the ODBC
+// environment made before any window as at start-up.
+#define KORVALO_GUI_TEST_MAIN(TestClass)                               \
+    int main(int argc, char** argv)                                    \
+    {                                                                  \
+        KorvaloApplication application(argc, argv);                    \
+        odbc::ensureUtf8Ctype();                                       \
+        odbc::Environment environment(KORVALO_ODBC_LIBRARY);           \
+        QApplication::setApplicationName(QStringLiteral("Korvalo"));   \
+        TestClass test;                                                \
+        return QTest::qExec(&test, argc, argv);                        \
+    }

@@ -1,0 +1,315 @@
+#include "GuiTest.h"
+
+#include "app/ToolTipTiming.h"
+#include "app/Unit1.h"
+#include "data/TADOConnection.h"
+#include "data/TADOQuery.h"
+#include "data/TADOTable.h"
+#include "view/TDBGrid.h"
+#include "data/TDataSet.h"
+#include "view/TDataSource.h"
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QToolTip>
+
+#include <memory>
+
+namespace {
+
+QString textOf(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->text();
+    if (auto* button = qobject_cast<const QPushButton*>(widget))
+        return button->text();
+    if (auto* memo = qobject_cast<const QPlainTextEdit*>(widget))
+        return memo->toPlainText();
+    return QString();
+}
+
+// The controls that Tab visits, in the order it visits them, from the grid.
+QList<QWidget*> tabStops(QWidget* window, QWidget* first)
+{
+    QList<QWidget*> stops;
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled())
+            stops << w;
+    }
+    const qsizetype start = stops.indexOf(first);
+    return start < 0 ? stops : stops.mid(start) + stops.mid(0, start);
+}
+
+// When the tooltip window showed and hid, counted from construction.
+class ToolTipWatch : public QObject {
+public:
+    qint64 shownAfter = -1;
+    qint64 hiddenAfter = -1;
+
+    ToolTipWatch()
+    {
+        clock_.start();
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->inherits("QTipLabel")) {
+            if (event->type() == QEvent::Show && shownAfter < 0)
+                shownAfter = clock_.elapsed();
+            else if (event->type() == QEvent::Hide && shownAfter >= 0 && hiddenAfter < 0)
+                hiddenAfter = clock_.elapsed();
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer clock_;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TOstrelKorvalo> window;
+
+    void showAndActivate()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    QRect clientGeometry(const QWidget* control) const
+    {
+        return QRect(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+    }
+
+private slots:
+    void init() { window = std::make_unique<TOstrelKorvalo>(); }
+    void cleanup() { window.reset(); }
+
+    void layout_data()
+    {
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<int>("tabOrder");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("Label1") << QRect(8, 19, 82, 13) << -1 << "Connectionstring:";
+        QTest::newRow("Label2") << QRect(8, 54, 63, 13) << -1 << "Table Names";
+        QTest::newRow("Label3") << QRect(136, 54, 58, 13) << -1 << "Field Names";
+        QTest::newRow("Bevel2") << QRect(0, 54, 265, 121) << -1 << "";
+        QTest::newRow("Bevel3") << QRect(288, 54, 369, 113) << -1 << "";
+        QTest::newRow("Bevel1") << QRect(0, 6, 657, 42) << -1 << "";
+        QTest::newRow("DBGrid1") << QRect(0, 179, 671, 342) << 0 << "";
+        QTest::newRow("Memo1") << QRect(292, 54, 273, 112) << 1 << "SELECT *\nFROM \nWHERE\nORDER BY\nGROUP BY";
+        QTest::newRow("Edit1") << QRect(96, 16, 469, 21) << 2 << "DSN=";
+        QTest::newRow("ListBox1") << QRect(9, 69, 121, 97) << 3 << "";
+        QTest::newRow("Button2") << QRect(571, 14, 75, 25) << 4 << "Connect";
+        QTest::newRow("ListBox2") << QRect(136, 69, 121, 97) << 5 << "";
+        QTest::newRow("Button1") << QRect(571, 110, 75, 25) << 6 << "Query";
+        QTest::newRow("StatusBar1") << QRect(0, 521, 671, 19) << -1 << "";
+    }
+
+    void layout()
+    {
+        QFETCH(QRect, geometry);
+        QFETCH(int, tabOrder);
+        QFETCH(QString, text);
+        showAndActivate();
+        auto* control = window->findChild<QWidget*>(QLatin1String(QTest::currentDataTag()));
+        QVERIFY(control);
+
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            // Labels size themselves to their text in the window font; the
+            // designed sizes hold for the designed font only.
+            QCOMPARE(clientGeometry(control).topLeft(), geometry.topLeft());
+            QCOMPARE(control->size(), label->sizeHint());
+        } else {
+            QCOMPARE(clientGeometry(control), geometry);
+        }
+        QCOMPARE(tabStops(window.get(), window->DBGrid1).indexOf(control), tabOrder);
+        QCOMPARE(textOf(control), text);
+    }
+
+    void labelsFitBeforeTheirNeighbours()
+    {
+        QVERIFY(clientGeometry(window->Label1).right() < clientGeometry(window->Edit1).left());
+        QVERIFY(clientGeometry(window->Label2).right() < clientGeometry(window->Label3).left());
+        QVERIFY(clientGeometry(window->Label3).right() < clientGeometry(window->Bevel2).right());
+    }
+
+    void windowAsDesigned()
+    {
+        showAndActivate();
+        QCOMPARE(window->objectName(), QStringLiteral("OstrelKorvalo"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvalo "));
+        QCOMPARE(window->pos(), QPoint(272, 167));
+        QCOMPARE(window->size(), QSize(671, 540));
+        QCOMPARE(window->palette().color(QPalette::Window), QColor(255, 251, 240));
+
+        // 660 × 550 outer with the design's frame of 8 × 34.
+        window->resize(100, 100);
+        QCOMPARE(window->size(), QSize(652, 516));
+
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            const bool inStatusLine = control == window->StatusBar1 || window->StatusBar1->isAncestorOf(control);
+            QVERIFY2((control->font().pixelSize() == 11) != inStatusLine, qPrintable(control->objectName()));
+        }
+        auto* notice = window->StatusBar1->findChild<QLabel*>();
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY(notice->text().contains(QLatin1String("Ostrel")));
+    }
+
+    void startsWithNothingOpenAndComponentsLinked()
+    {
+        QCOMPARE(window->ListBox1->count(), 0);
+        QCOMPARE(window->ListBox2->count(), 0);
+        QVERIFY(!window->ADOConnection1->connected());
+        QVERIFY(!window->ADOQuery1->active());
+        QVERIFY(!window->ADOTable1->active());
+        QCOMPARE(window->DBGrid1->DataSource(), window->DataSource1);
+        QCOMPARE(window->DataSource1->DataSet(), window->ADOQuery1);
+        QCOMPARE(&window->ADOQuery1->connection(), window->ADOConnection1);
+        QCOMPARE(&window->ADOTable1->connection(), window->ADOConnection1);
+        // The empty grid: one blank column, one blank row, no indicator glyph.
+        const QAbstractItemModel* grid = window->DBGrid1->model();
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->columnCount(), 1);
+        QCOMPARE(grid->data(grid->index(0, 0)).toString(), QString());
+        QCOMPARE(grid->headerData(0, Qt::Horizontal).toString(), QString());
+        QCOMPARE(grid->headerData(0, Qt::Vertical).toString(), QString());
+        const QObject* components[] = {window->DataSource1, window->ADOQuery1, window->ADOConnection1,
+                                       window->ADOTable1, window->XPManifest1};
+        const char* names[] = {"DataSource1", "ADOQuery1", "ADOConnection1", "ADOTable1", "XPManifest1"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(components[i]->objectName(), QLatin1String(names[i]));
+    }
+
+    void focusStartsInTheGrid()
+    {
+        showAndActivate();
+        QCOMPARE(QApplication::focusWidget(), window->DBGrid1);
+    }
+
+    void tabCyclesThroughTheControls()
+    {
+        showAndActivate();
+        window->Memo1->setFocus();
+        const QList<QWidget*> forward = {window->Edit1, window->ListBox1, window->Button2,
+                                         window->ListBox2, window->Button1, window->DBGrid1};
+        for (QWidget* next : forward) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        window->Button1->setFocus();
+        const QList<QWidget*> backward = {window->ListBox2, window->Button2, window->ListBox1,
+                                          window->Edit1, window->Memo1, window->DBGrid1};
+        for (QWidget* previous : backward) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), previous);
+        }
+        // Tab left the SQL text alone.
+        QCOMPARE(window->Memo1->toPlainText(), QStringLiteral("SELECT *\nFROM \nWHERE\nORDER BY\nGROUP BY"));
+    }
+
+    void resize_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("designed") << QSize(671, 540);
+        QTest::newRow("minimum") << QSize(652, 516);
+        QTest::newRow("just too narrow") << QSize(656, 700);
+        QTest::newRow("just wide enough") << QSize(657, 516);
+        QTest::newRow("large") << QSize(1200, 900);
+    }
+
+    // Only the grid and the status line move; below 657 pixels the client
+    // area scrolls sideways, and it never needs to scroll down.
+    void resize()
+    {
+        QFETCH(QSize, client);
+        showAndActivate();
+        window->resize(client);
+        QCOMPARE(window->size(), client);
+        auto* scroller = window->findChild<QScrollArea*>();
+        QVERIFY(scroller);
+        QTRY_COMPARE(scroller->horizontalScrollBar()->isVisible(), client.width() < 657);
+        QVERIFY(!scroller->verticalScrollBar()->isVisible());
+
+        const QWidget* content = scroller->widget();
+        const int width = qMax(client.width(), 657);
+        const int height = scroller->viewport()->height();
+        QCOMPARE(content->size(), QSize(width, height));
+        QCOMPARE(window->DBGrid1->geometry(), QRect(0, 179, width, height - 179 - 19));
+        QCOMPARE(window->StatusBar1->geometry(), QRect(0, height - 19, width, 19));
+        if (client.width() >= 657) {
+            QCOMPARE(clientGeometry(window->DBGrid1).right(), window->width() - 1);
+            QCOMPARE(clientGeometry(window->StatusBar1).bottom(), window->height() - 1);
+        }
+        QCOMPARE(clientGeometry(window->Memo1), QRect(292, 54, 273, 112));
+        QCOMPARE(clientGeometry(window->Button1), QRect(571, 110, 75, 25));
+    }
+
+    void toolTipOnlyOnTheSqlEditor()
+    {
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (control != window->Memo1)
+                QVERIFY2(control->toolTip().isEmpty(), qPrintable(control->objectName()));
+        }
+        QCOMPARE(window->Memo1->toolTip(), QStringLiteral("Type in SQL Query"));
+    }
+
+    // Resting the mouse on the editor shows its tooltip after 500 ms and
+    // hides it after 2500 ms. Qt's coarse timers may fire up to 5 % early;
+    // a loaded machine may be late, so the upper bounds are loose.
+    void toolTipTiming()
+    {
+        showAndActivate();
+        ToolTipWatch watch;
+        QTest::mouseMove(window->Memo1->viewport(), QPoint(40, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.shownAfter >= 0, 5000);
+        QCOMPARE(QToolTip::text(), QStringLiteral("Type in SQL Query"));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.hiddenAfter >= 0, 10000);
+        const qint64 showDelay = watch.shownAfter;
+        const qint64 shownFor = watch.hiddenAfter - watch.shownAfter;
+        QVERIFY2(showDelay >= ToolTipTiming::showDelay * 95 / 100 && showDelay < 2000,
+                 qPrintable(QString::number(showDelay)));
+        QVERIFY2(shownFor >= ToolTipTiming::hideDelay * 95 / 100 && shownFor < 6000,
+                 qPrintable(QString::number(shownFor)));
+    }
+
+    void enterAndEscapePressNoButton()
+    {
+        showAndActivate();
+        QSignalSpy connect(window->Button2, &QPushButton::clicked);
+        QSignalSpy query(window->Button1, &QPushButton::clicked);
+        for (QWidget* focus : {static_cast<QWidget*>(window->Edit1), static_cast<QWidget*>(window->ListBox1)}) {
+            focus->setFocus();
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+                QTest::keyClick(focus, key);
+        }
+        QCOMPARE(connect.count(), 0);
+        QCOMPARE(query.count(), 0);
+
+        // In the SQL editor Enter starts a new line.
+        window->Memo1->setFocus();
+        window->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(window->Memo1, Qt::Key_Return);
+        QCOMPARE(window->Memo1->blockCount(), 6);
+        QCOMPARE(query.count(), 0);
+    }
+};
+
+KORVALO_GUI_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,112 @@
+#include "app/StartupFailure.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QList<QJsonObject> windows;
+    QList<QJsonObject> boxes;
+};
+
+// Runs a program offscreen with the probe plugin loaded by Qt; the probe
+// answers every box with OK and, with "close", closes the main window.
+Run runWithProbe(const QString& program, const QString& probeSpec)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KORVALO_PROBE_PLUGINS));
+    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("korvaloprobe:") + probeSpec);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, {});
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QJsonObject report = QJsonDocument::fromJson(line).object();
+        if (report.contains(QLatin1String("box")))
+            run.boxes << report;
+        else if (report.contains(QLatin1String("window")))
+            run.windows << report;
+    }
+    return run;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void failureText_data()
+    {
+        QTest::addColumn<quintptr>("offset");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("full stop added") << quintptr(0x40A1B2) << QStringLiteral("Driver manager missing")
+                                         << QStringLiteral("Exception E in module m at 0040A1B2.\nDriver manager missing.\n");
+        QTest::newRow("full stop kept") << quintptr(0x12) << QStringLiteral("Done.")
+                                        << QStringLiteral("Exception E in module m at 00000012.\nDone.\n");
+        // Unlike the error display, only "." itself counts as an ending here.
+        QTest::newRow("bracket gains one") << quintptr(0) << QStringLiteral("Failed (42)")
+                                           << QStringLiteral("Exception E in module m at 00000000.\nFailed (42).\n");
+        QTest::newRow("empty message") << quintptr(0xABCDEF01) << QString()
+                                       << QStringLiteral("Exception E in module m at ABCDEF01.\n\n");
+        QTest::newRow("wide offset") << quintptr(0x123456789) << QStringLiteral("x")
+                                     << QStringLiteral("Exception E in module m at 123456789.\nx.\n");
+    }
+
+    void failureText()
+    {
+        QFETCH(quintptr, offset);
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        QCOMPARE(startupFailureText(QStringLiteral("E"), QStringLiteral("m"), offset, message), expected);
+    }
+
+    void missingDriverManagerShowsApplicationErrorAndExitsWithOne()
+    {
+        const Run run = runWithProbe(QStringLiteral(KORVALO_NO_DRIVER_MANAGER_PROGRAM), QString());
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.windows.isEmpty(), "the main window must never show");
+        QCOMPARE(run.boxes.size(), 1);
+        const QJsonObject& box = run.boxes.first();
+        QCOMPARE(box.value(QLatin1String("box")).toString(), QStringLiteral("Application Error"));
+        QVERIFY(box.value(QLatin1String("critical")).toBool());
+        QVERIFY(!box.value(QLatin1String("owned")).toBool());
+        QCOMPARE(box.value(QLatin1String("buttons")).toInt(), 1);
+        QVERIFY(box.value(QLatin1String("applicationModal")).toBool());
+        const QRegularExpression text(QStringLiteral(
+            "^Exception DriverManagerMissing in module korvalo_no_driver_manager at [0-9A-F]{8}\\.\\n"
+            "Error creating object\\.  Please verify that the ODBC driver manager \\(unixODBC 2\\.3 or later\\) "
+            "has been properly installed\\.\\n$"));
+        QVERIFY2(text.match(box.value(QLatin1String("text")).toString()).hasMatch(),
+                 qPrintable(box.value(QLatin1String("text")).toString()));
+    }
+
+    void closingTheMainWindowExitsWithZero()
+    {
+        const Run run = runWithProbe(QStringLiteral(KORVALO_PROGRAM), QStringLiteral("close"));
+
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.boxes.isEmpty());
+        QCOMPARE(run.windows.size(), 1);
+        QCOMPARE(run.windows.first().value(QLatin1String("window")).toString(), QStringLiteral("OstrelKorvalo"));
+        QCOMPARE(run.windows.first().value(QLatin1String("title")).toString(), QStringLiteral("Korvalo "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
