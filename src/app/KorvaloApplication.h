@@ -2,9 +2,10 @@
 
 #include <QApplication>
 
-// The application object. Every exception that escapes an event handler (or
-// a slot run from one) ends up here and goes to the application-wide error
-// display; the program then goes on dispatching events.
+// The application object. An exception that escapes the delivery of an event
+// ends up here and goes to the application-wide error display; the program
+// then goes on dispatching events. Handlers wired with connectHandler catch
+// their failures before they reach Qt's frames; this is the last resort.
 class KorvaloApplication : public QApplication {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "app/BusyCursor.h"
 #include "app/ClientArea.h"
+#include "app/ErrorDisplay.h"
 #include "app/ListBoxNames.h"
 #include "catalogue/ConnectCommand.h"
 #include "data/TADOConnection.h"
@@ -208,14 +209,14 @@ void TOstrelKorvalo::createDataComponents()
 
 void TOstrelKorvalo::wireEvents()
 {
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(ListBox1); });
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(ListBox1); });
-    connect(ListBox2, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(ListBox2); });
+    connectHandler(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+    connectHandler(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(ListBox1); });
+    connectHandler(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(ListBox1); });
+    connectHandler(ListBox2, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(ListBox2); });
     // Connected after the initial texts are in place: those are no change.
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(Memo1); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Memo1Change(Edit1); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    connectHandler(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(Memo1); });
+    connectHandler(Edit1, &QLineEdit::textChanged, this, [this] { Memo1Change(Edit1); });
+    connectHandler(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
 }
 
 void TOstrelKorvalo::Button2Click(QObject*)

@@ -28,16 +28,26 @@ class DerivedAbort : public EAbort {};
     throw 0;
 }
 
-// A button whose click handler and key handler both fail.
+// A button whose click handler fails, wired as the window wires its handlers.
 class FailingButton : public QPushButton {
 public:
-    explicit FailingButton(std::function<void()> fail) : fail_(std::move(fail))
+    explicit FailingButton(std::function<void()> fail)
     {
-        connect(this, &QPushButton::clicked, this, [this] { fail_(); });
+        connectHandler(this, &QPushButton::clicked, this, std::move(fail));
     }
+};
 
-protected:
-    void keyPressEvent(QKeyEvent*) override { fail_(); }
+// An object whose event handler fails: the application object's last resort.
+class FailingReceiver : public QObject {
+public:
+    explicit FailingReceiver(std::function<void()> fail) : fail_(std::move(fail)) {}
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            fail_();
+        return QObject::event(event);
+    }
 
 private:
     std::function<void()> fail_;
@@ -83,14 +93,14 @@ private slots:
     void failureInAHandlerIsShownOnce_data()
     {
         QTest::addColumn<Failure>("failure");
-        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<bool>("posted");
         QTest::addColumn<QStringList>("shown");
 
         const QStringList notFound = {QStringLiteral("Record not found.")};
         QTest::newRow("click handler") << Failure::Korvalo << false << notFound;
-        QTest::newRow("key handler") << Failure::Korvalo << true << notFound;
+        QTest::newRow("event handler") << Failure::Korvalo << true << notFound;
         QTest::newRow("standard exception") << Failure::Standard << false << QStringList{"Disk full!"};
-        QTest::newRow("unknown exception") << Failure::Unknown << false << QStringList{"Unknown exception."};
+        QTest::newRow("unknown exception") << Failure::Unknown << true << QStringList{"Unknown exception."};
         QTest::newRow("abort") << Failure::Abort << false << QStringList();
         QTest::newRow("derived abort") << Failure::DerivedAbort << true << QStringList();
     }
@@ -99,18 +109,21 @@ private slots:
     void failureInAHandlerIsShownOnce()
     {
         QFETCH(Failure, failure);
-        QFETCH(bool, byKey);
+        QFETCH(bool, posted);
         QFETCH(QStringList, shown);
         RecordingPresenter presenter;
         FailingButton button([failure] { raise(failure); });
+        FailingReceiver receiver([failure] { raise(failure); });
         button.show();
         QVERIFY(QTest::qWaitForWindowActive(&button));
 
         for (int round = 1; round <= 2; ++round) {
-            if (byKey)
-                QTest::keyClick(&button, Qt::Key_A);
-            else
+            if (posted) {
+                QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+                QCoreApplication::processEvents();
+            } else {
                 QTest::mouseClick(&button, Qt::LeftButton);
+            }
             QCOMPARE(presenter.shown.size(), size_t(shown.size() * round));
         }
         for (const RecordingPresenter::Shown& box : presenter.shown) {
