@@ -9,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    // The resources live in a static library, which the linker would drop.
+    Q_INIT_RESOURCE(korvalo);
     KorvaloApplication application(argc, argv);
     // Qt has taken the locale from the environment by now; drivers need UTF-8.
     odbc::ensureUtf8Ctype();

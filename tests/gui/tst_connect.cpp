@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "data/TADOConnection.h"
+#include "data/TADOTable.h"
 #include "support/DriverTest.h"
 
 #include <QLineEdit>
@@ -99,6 +100,23 @@ private slots:
         QCOMPARE(selection.count(), 0);
         QCOMPARE(cursorWhileClearing, std::optional(Qt::WaitCursor));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // The data sets go before the connection they use, which closes last
+    // (the sanitizer build catches a wrong order).
+    void closingTheWindowWhileATableIsOpen()
+    {
+        ScratchDatabase database;
+        database.exec("CREATE TABLE alpha (id INTEGER)");
+        RecordingPresenter presenter;
+        pressConnect(database.connectionString());
+        window->ADOTable1->setTableName(QStringLiteral("alpha"));
+        window->ADOTable1->open();
+        QVERIFY(window->ADOTable1->active());
+
+        window->close();
+        window.reset();
+        QVERIFY(presenter.shown.empty());
     }
 };
 
