@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -34,7 +33,8 @@ const QSize minimumClient(652, 516);
 const QPoint designPlace(272, 167);
 // The controls that do not stretch reach 657 to the right (Bevel1, Bevel3)
 // and need 175 + 19 (Bevel2 and the status line) down: a narrower client
-// scrolls horizontally; no allowed height needs vertical scrolling.
+// scrolls horizontally (the grid and the status line then span the scrolled
+// width); no allowed height needs vertical scrolling.
 const QSize scrollExtent(657, 194);
 
 const QColor cream(255, 251, 240);
