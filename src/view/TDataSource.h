@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
-class TDataSet;
+#include "data/TDataSet.h"
+
 
 // Binds one data set to the grid and tells the grid when the binding or the
 // bound data set changes.
