@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolTip>
 
 #include <memory>
@@ -271,8 +272,9 @@ private slots:
     }
 
     // Resting the mouse on the editor shows its tooltip after 500 ms and
-    // hides it after 2500 ms. Qt's coarse timers may fire up to 5 % early;
-    // a loaded machine may be late, so the upper bounds are loose.
+    // hides it after 2500 ms. Qt's coarse timers may fire up to 5 % early; a
+    // loaded machine may be late, so the show delay is read from the style
+    // and the hide bound only tells 2500 ms from Qt's own 10 s.
     void toolTipTiming()
     {
         showAndActivate();
@@ -283,9 +285,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(watch.hiddenAfter >= 0, 10000);
         const qint64 showDelay = watch.shownAfter;
         const qint64 shownFor = watch.hiddenAfter - watch.shownAfter;
-        QVERIFY2(showDelay >= ToolTipTiming::showDelay * 95 / 100 && showDelay < 2000,
-                 qPrintable(QString::number(showDelay)));
-        QVERIFY2(shownFor >= ToolTipTiming::hideDelay * 95 / 100 && shownFor < 6000,
+        QCOMPARE(window->Memo1->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), ToolTipTiming::showDelay);
+        QVERIFY2(showDelay >= ToolTipTiming::showDelay * 95 / 100, qPrintable(QString::number(showDelay)));
+        QVERIFY2(shownFor >= ToolTipTiming::hideDelay * 95 / 100 && shownFor < 9000,
                  qPrintable(QString::number(shownFor)));
     }
 
