@@ -1,5 +1,6 @@
 #include "data/TADOConnection.h"
 
+#include "core/Exception.h"
 #include "data/TDataSet.h"
 #include "odbc/Connection.h"
 #include "odbc/Environment.h"
@@ -32,7 +33,10 @@ void TADOConnection::open()
 {
     if (connected())
         return;
-    auto connection = std::make_unique<odbc::Connection>(*odbc::Environment::instance());
+    odbc::Environment* environment = odbc::Environment::instance();
+    if (!environment)
+        throw Exception("The ODBC environment has not been made");
+    auto connection = std::make_unique<odbc::Connection>(*environment);
     connection->open(connectionString_.toStdString());
     connection_ = std::move(connection);
 }

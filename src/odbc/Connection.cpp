@@ -3,17 +3,10 @@
 #include "odbc/Environment.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
+#include "odbc/SqlText.h"
 #include "odbc/Statement.h"
 
 namespace odbc {
-namespace {
-
-SQLCHAR* sqlText(const std::string& value)
-{
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(value.c_str()));
-}
-
-} // namespace
 
 Connection::Connection(Environment& environment) : handle_(SQL_HANDLE_DBC, environment.handle())
 {

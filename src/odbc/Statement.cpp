@@ -3,16 +3,12 @@
 #include "odbc/Connection.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
+#include "odbc/SqlText.h"
 
 #include <memory>
 
 namespace odbc {
 namespace {
-
-SQLCHAR* sqlText(const std::string& value)
-{
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(value.c_str()));
-}
 
 SQLINTEGER length(const std::string& value)
 {
