@@ -1,7 +1,7 @@
 // Loaded into a Korvalo process by Qt itself (QT_QPA_GENERIC_PLUGINS), so that
 // a test can watch the real program from outside: it reports every window that
 // shows as one JSON line on standard output, answers message boxes with OK and,
-// with the spec "close", closes the main window once it shows.
+// when its plugin options read "close", closes the main window once it shows.
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QJsonDocument>
@@ -58,10 +58,10 @@ class KorvaloProbePlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "korvaloprobe.json")
 public:
-    QObject* create(const QString&, const QString& spec) override
+    QObject* create(const QString&, const QString& options) override
     {
         // Qt owns the objects that generic plugins create and deletes them.
-        return new Probe(spec == QLatin1String("close"));
+        return new Probe(options == QLatin1String("close"));
     }
 };
 
