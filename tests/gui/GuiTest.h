@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/KorvaloApplication.h"
 #include "app/MessagePresenter.h"
-#include "odbc/Environment.h"
+#include "support/DriverTest.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -37,13 +36,4 @@ public:
 
 // GUI tests run in the program's own application object, with the ODBC
 // environment made before any window as at start-up.
-#define KORVALO_GUI_TEST_MAIN(TestClass)                               \
-    int main(int argc, char** argv)                                    \
-    {                                                                  \
-        KorvaloApplication application(argc, argv);                    \
-        odbc::ensureUtf8Ctype();                                       \
-        odbc::Environment environment(KORVALO_ODBC_LIBRARY);           \
-        QApplication::setApplicationName(QStringLiteral("Korvalo"));   \
-        TestClass test;                                                \
-        return QTest::qExec(&test, argc, argv);                        \
-    }
+#define KORVALO_GUI_TEST_MAIN(TestClass) KORVALO_TEST_MAIN(TestClass, false)

@@ -16,13 +16,13 @@ struct Run {
 
 // Runs a program offscreen with the probe plugin loaded by Qt; the probe
 // answers every box with OK and, with "close", closes the main window.
-Run runWithProbe(const QString& program, const QString& probeSpec)
+Run runWithProbe(const QString& program, const QString& probeOptions)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KORVALO_PROBE_PLUGINS));
-    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("korvaloprobe:") + probeSpec);
+    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("korvaloprobe:") + probeOptions);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, {});

@@ -1,13 +1,12 @@
 #include "support/DriverTest.h"
 
+#include "app/KorvaloApplication.h"
 #include "odbc/Connection.h"
 #include "odbc/Environment.h"
 #include "odbc/Statement.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QRandomGenerator>
-#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -160,16 +159,33 @@ void ScratchDatabase::exec(const std::string& sql)
     execOn(connection(), sql);
 }
 
-int runTest(int argc, char** argv, QObject& test, bool needsDriver)
-{
-    QApplication application(argc, argv);
-    odbc::ensureUtf8Ctype();
-    odbc::Environment environment(KORVALO_ODBC_LIBRARY);
-    const Driver driver = currentDriver();
-    if (needsDriver && driver != Driver::SQLite && !adminConnectionString(driver)) {
-        std::fprintf(stderr, "SKIP: %s is not set; the %s server is not running\n",
-                     adminVariable(driver), driverName(driver));
-        return 77;
+struct TestProcess::Parts {
+    Parts(int& argc, char** argv) : application(argc, argv), environment(utf8AndLibrary()) {}
+
+    static const char* utf8AndLibrary()
+    {
+        // Qt has taken the locale from the environment by now.
+        odbc::ensureUtf8Ctype();
+        return KORVALO_ODBC_LIBRARY;
     }
-    return QTest::qExec(&test, argc, argv);
+
+    KorvaloApplication application;
+    odbc::Environment environment;
+};
+
+TestProcess::TestProcess(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv))
+{
+    QApplication::setApplicationName(QStringLiteral("Korvalo"));
+}
+
+TestProcess::~TestProcess() = default;
+
+bool TestProcess::driverAvailable() const
+{
+    const Driver driver = currentDriver();
+    if (driver == Driver::SQLite || adminConnectionString(driver))
+        return true;
+    std::fprintf(stderr, "SKIP: %s is not set; the %s server is not running\n", adminVariable(driver),
+                 driverName(driver));
+    return false;
 }

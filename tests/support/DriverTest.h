@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -41,14 +42,31 @@ private:
 // Runs on the admin login of the current driver's server.
 void execAsAdmin(const std::string& sql);
 
-// The body of a test binary's main: application object, UTF-8 text, ODBC
-// environment; exits with 77 when the driver's server is not available.
-int runTest(int argc, char** argv, QObject& test, bool needsDriver);
+// What a test binary's process holds while its tests run, as the program
+// does at start-up: the application object, UTF-8 text, the ODBC environment
+// and the title.
+class TestProcess {
+public:
+    TestProcess(int& argc, char** argv);
+    ~TestProcess();
+    // False (with a note on stderr) when the current driver's server is not
+    // running; the binary then exits with 77, which ctest reports as skipped.
+    bool driverAvailable() const;
 
-#define KORVALO_TEST_MAIN(TestClass, needsDriver)          \
-    int main(int argc, char** argv)                        \
-    {                                                      \
-        TestClass test;                                    \
-        return runTest(argc, argv, test, needsDriver);     \
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+// The test object is made after the application object, so that it may make
+// widgets.
+#define KORVALO_TEST_MAIN(TestClass, needsDriver)               \
+    int main(int argc, char** argv)                             \
+    {                                                           \
+        TestProcess process(argc, argv);                        \
+        if ((needsDriver) && !process.driverAvailable())        \
+            return 77;                                          \
+        TestClass test;                                         \
+        return QTest::qExec(&test, argc, argv);                 \
     }
 #define KORVALO_DRIVER_TEST_MAIN(TestClass) KORVALO_TEST_MAIN(TestClass, true)
