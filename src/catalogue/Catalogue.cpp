@@ -5,6 +5,8 @@
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
 
+#include <utility>
+
 namespace {
 
 SQLUSMALLINT requiredColumn(const odbc::Statement& catalogue, const char* name)
@@ -32,6 +34,19 @@ std::string exactPattern(const std::string& name, const std::string& escape)
     return pattern;
 }
 
+// Reads two columns of the current row; drivers may insist on a row's columns
+// being read in ascending order.
+std::pair<std::optional<std::string>, std::optional<std::string>> readBoth(odbc::Statement& catalogue,
+                                                                           SQLUSMALLINT first, SQLUSMALLINT second)
+{
+    if (first < second) {
+        auto firstText = catalogue.text(first);
+        return {std::move(firstText), catalogue.text(second)};
+    }
+    auto secondText = catalogue.text(second);
+    return {catalogue.text(first), std::move(secondText)};
+}
+
 } // namespace
 
 void ListTableNames(TADOConnection& connection, NameList& list, bool systemTables)
@@ -42,15 +57,7 @@ void ListTableNames(TADOConnection& connection, NameList& list, bool systemTable
     NameListUpdate update(list);
     list.clear();
     while (catalogue.fetch()) {
-        // Drivers may insist on reading a row's columns in ascending order.
-        std::optional<std::string> name, type;
-        if (nameColumn < typeColumn) {
-            name = catalogue.text(nameColumn);
-            type = catalogue.text(typeColumn);
-        } else {
-            type = catalogue.text(typeColumn);
-            name = catalogue.text(nameColumn);
-        }
+        const auto [name, type] = readBoth(catalogue, nameColumn, typeColumn);
         if (type == "TABLE" || type == "VIEW" || (systemTables && type == "SYSTEM TABLE"))
             list.append(fromUtf8(name));
     }
@@ -59,17 +66,10 @@ void ListTableNames(TADOConnection& connection, NameList& list, bool systemTable
 void ListFieldNames(TADOConnection& connection, const QString& tableName, NameList& list)
 {
     odbc::Connection& odbc = connection.odbc();
-    const std::string name = tableName.toStdString();
-    const std::string& escape = odbc.searchPatternEscape();
-    odbc::Statement catalogue = odbc.columns(escape.empty() ? name : exactPattern(name, escape));
+    odbc::Statement catalogue = odbc.columns(exactPattern(tableName.toStdString(), odbc.searchPatternEscape()));
     const SQLUSMALLINT nameColumn = requiredColumn(catalogue, "COLUMN_NAME");
-    // Without an escape the pattern may match other tables: keep only this one.
-    const SQLUSMALLINT tableColumn = escape.empty() ? requiredColumn(catalogue, "TABLE_NAME") : 0;
     NameListUpdate update(list);
     list.clear();
-    while (catalogue.fetch()) {
-        if (tableColumn != 0 && tableColumn < nameColumn && catalogue.text(tableColumn) != name)
-            continue;
+    while (catalogue.fetch())
         list.append(fromUtf8(catalogue.text(nameColumn)));
-    }
 }

@@ -2,6 +2,8 @@
 
 #include "odbc/OdbcApi.h"
 
+#include <algorithm>
+
 namespace odbc {
 namespace {
 
@@ -57,8 +59,7 @@ std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         }
         if (!SQL_SUCCEEDED(rc))
             break;
-        message.resize(std::min<size_t>(size_t(std::max<SQLSMALLINT>(length, 0)), message.size()));
-        message.resize(message.find('\0') == std::string::npos ? message.size() : message.find('\0'));
+        message.resize(std::min({size_t(std::max<SQLSMALLINT>(length, 0)), message.size(), message.find('\0')}));
         records.push_back({reinterpret_cast<const char*>(state), native, message});
     }
     return records;
