@@ -42,7 +42,7 @@ private slots:
         table_.setTableName(QString::fromStdString(target.table));
         table_.open();
         table_.fetchAll();
-        QCOMPARE(table_.RecordCount(), qsizetype(kRows));
+        QCOMPARE(table_.recordCount(), qsizetype(kRows));
         source_.setDataSet(&table_);
         grid_ = std::make_unique<TDBGrid>();
         grid_->setDataSource(&source_);

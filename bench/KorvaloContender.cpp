@@ -16,8 +16,8 @@ size_t readCells(const TDataSet& dataSet, qsizetype first, qsizetype end)
 {
     size_t bytes = 0;
     for (qsizetype row = first; row < end; ++row) {
-        for (int field = 0; field < dataSet.FieldCount(); ++field)
-            bytes += dataSet.cell(row, dataSet.Fields(field)).text.size();
+        for (int field = 0; field < dataSet.fieldCount(); ++field)
+            bytes += dataSet.cell(row, dataSet.fields(field)).text.size();
     }
     return bytes;
 }
@@ -50,15 +50,15 @@ Sample readWithKorvalo(const Target& target)
     const size_t before = residentBytes();
     const Stopwatch clock;
     query.open();
-    const qsizetype first = std::min<qsizetype>(50, query.RecordCount());
+    const qsizetype first = std::min<qsizetype>(50, query.recordCount());
     sample.textBytes = readCells(query, 0, first);
     sample.firstMs = clock.milliseconds();
     query.fetchAll();
     sample.allMs = clock.milliseconds();
     // Every row is in hand now; reading the rest of the cells back only
     // checks that they hold the text the driver gave, outside the timing.
-    sample.textBytes += readCells(query, first, query.RecordCount());
-    sample.rows = size_t(query.RecordCount());
+    sample.textBytes += readCells(query, first, query.recordCount());
+    sample.rows = size_t(query.recordCount());
     sample.peakBytes = peakResidentBytes() - before;
     return sample;
 }

@@ -19,19 +19,19 @@ TADOConnection::~TADOConnection()
 
 void TADOConnection::setConnectionString(const QString& text)
 {
-    if (connected() || text == connectionString_)
+    if (Connected() || text == connectionString_)
         return;
     connectionString_ = text;
 }
 
-bool TADOConnection::connected() const
+bool TADOConnection::Connected() const
 {
     return connection_ && connection_->isOpen();
 }
 
 void TADOConnection::open()
 {
-    if (connected())
+    if (Connected())
         return;
     odbc::Environment* environment = odbc::Environment::instance();
     if (!environment)

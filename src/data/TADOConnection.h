@@ -19,11 +19,11 @@ public:
     explicit TADOConnection(QObject* parent = nullptr);
     ~TADOConnection() override;
 
-    const QString& connectionString() const { return connectionString_; }
+    const QString& ConnectionString() const { return connectionString_; }
     // Only while closed; the text is kept exactly as given.
     void setConnectionString(const QString& text);
 
-    bool connected() const;
+    bool Connected() const;
     // Opens with the current connection string; nothing when open already.
     // Throws the driver's error; the connection then stays closed.
     void open();

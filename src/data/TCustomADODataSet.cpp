@@ -151,7 +151,7 @@ bool TCustomADODataSet::ensureRow(qsizetype storedRow)
     return storedRow < storedRowCount();
 }
 
-bool TCustomADODataSet::CanModify() const
+bool TCustomADODataSet::canModify() const
 {
     return writer_ != nullptr;
 }

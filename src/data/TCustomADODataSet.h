@@ -29,7 +29,7 @@ public:
 
     bool allRowsRead() const override;
     void fetchAll() override;
-    bool CanModify() const override;
+    bool canModify() const override;
 
 signals:
     // Reading the rest of the row set in idle time failed; the rows read so

@@ -13,7 +13,7 @@ TDataSet::~TDataSet() = default;
 
 void TDataSet::open()
 {
-    if (active())
+    if (Active())
         return;
     fields_ = openCursor();
     recNo_ = storedRowCount() > 0 ? 0 : -1;
@@ -22,7 +22,7 @@ void TDataSet::open()
 
 void TDataSet::close()
 {
-    if (!active())
+    if (!Active())
         return;
     closeCursor();
     fields_.clear();
@@ -34,9 +34,9 @@ void TDataSet::close()
     setState(State::Inactive);
 }
 
-qsizetype TDataSet::RecordCount() const
+qsizetype TDataSet::recordCount() const
 {
-    if (!active())
+    if (!Active())
         return 0;
     return storedRowCount() + (newRow_ >= 0 ? 1 : 0);
 }
@@ -63,26 +63,26 @@ CellView TDataSet::cell(qsizetype row, const TField& field) const
 
 void TDataSet::checkActive() const
 {
-    if (!active())
+    if (!Active())
         fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
-void TDataSet::First()
+void TDataSet::first()
 {
     checkActive();
-    CheckBrowseMode();
+    checkBrowseMode();
     moveTo(0);
 }
 
-void TDataSet::Last()
+void TDataSet::last()
 {
     checkActive();
-    CheckBrowseMode();
+    checkBrowseMode();
     fetchAll();
-    moveTo(RecordCount() - 1);
+    moveTo(recordCount() - 1);
 }
 
-void TDataSet::MoveBy(qsizetype distance)
+void TDataSet::moveBy(qsizetype distance)
 {
     checkActive();
     // A move by rows always leaves the row, also at either end.
@@ -99,7 +99,7 @@ void TDataSet::setRecNo(qsizetype row)
 qsizetype TDataSet::leaveRowFor(qsizetype target)
 {
     const qsizetype dropped = state_ == State::Insert && !modified_ ? newRow_ : -1;
-    CheckBrowseMode();
+    checkBrowseMode();
     // Leaving a new row that is dropped shifts the rows after it up.
     return dropped >= 0 && target > dropped ? target - 1 : target;
 }
@@ -111,7 +111,7 @@ void TDataSet::moveTo(qsizetype row)
     const qsizetype stored = storedIndex(row);
     if (stored >= 0)
         ensureRow(stored);
-    row = std::min(row, RecordCount() - 1);
+    row = std::min(row, recordCount() - 1);
     if (row == recNo_)
         return;
     const qsizetype previous = recNo_;
@@ -119,15 +119,15 @@ void TDataSet::moveTo(qsizetype row)
     emit currentChanged(previous, recNo_);
 }
 
-void TDataSet::Edit()
+void TDataSet::edit()
 {
     checkActive();
     if (state_ == State::Edit || state_ == State::Insert)
         return;
-    if (!CanModify())
+    if (!canModify())
         fail(QStringLiteral("Cannot modify a read-only dataset"));
-    if (IsEmpty()) {
-        Append();
+    if (isEmpty()) {
+        append();
         return;
     }
     buffer_ = storedRow(storedIndex(recNo_));
@@ -136,17 +136,17 @@ void TDataSet::Edit()
     setState(State::Edit);
 }
 
-void TDataSet::Insert()
+void TDataSet::insert()
 {
     checkActive();
-    CheckBrowseMode();
+    checkBrowseMode();
     startInsert(std::max<qsizetype>(recNo_, 0));
 }
 
-void TDataSet::Append()
+void TDataSet::append()
 {
     checkActive();
-    CheckBrowseMode();
+    checkBrowseMode();
     // The new row goes after the last row of the whole row set.
     fetchAll();
     startInsert(storedRowCount());
@@ -154,7 +154,7 @@ void TDataSet::Append()
 
 void TDataSet::startInsert(qsizetype at)
 {
-    if (!CanModify())
+    if (!canModify())
         fail(QStringLiteral("Cannot modify a read-only dataset"));
     buffer_.assign(columnCount(), CellValue());
     changed_.assign(columnCount(), false);
@@ -178,7 +178,7 @@ void TDataSet::setFieldValue(const TField& field, const CellValue& value)
     emit rowChanged(recNo_);
 }
 
-void TDataSet::Post()
+void TDataSet::post()
 {
     if (state_ == State::Edit) {
         const qsizetype stored = storedIndex(recNo_);
@@ -204,7 +204,7 @@ void TDataSet::Post()
     emit rowChanged(recNo_);
 }
 
-void TDataSet::Cancel()
+void TDataSet::cancel()
 {
     if (state_ == State::Edit) {
         buffer_.clear();
@@ -224,21 +224,21 @@ void TDataSet::dropNewRow()
     modified_ = false;
     emit rowsRemoved(dropped, 1);
     const qsizetype previous = recNo_;
-    recNo_ = std::min(recNoBeforeInsert_, RecordCount() - 1);
+    recNo_ = std::min(recNoBeforeInsert_, recordCount() - 1);
     setState(State::Browse);
     emit currentChanged(previous, recNo_);
 }
 
-void TDataSet::Delete()
+void TDataSet::remove()
 {
     checkActive();
     if (state_ == State::Insert) {
         dropNewRow();
         return;
     }
-    if (IsEmpty())
+    if (isEmpty())
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    if (!CanModify())
+    if (!canModify())
         fail(QStringLiteral("Cannot modify a read-only dataset"));
     const qsizetype row = recNo_;
     writeDelete(storedIndex(row));
@@ -247,19 +247,19 @@ void TDataSet::Delete()
     emit rowsRemoved(row, 1);
     // Reading on may bring the row that now takes the deleted one's place.
     ensureRow(row);
-    recNo_ = std::min(row, RecordCount() - 1);
+    recNo_ = std::min(row, recordCount() - 1);
     setState(State::Browse);
     emit currentChanged(row, recNo_);
 }
 
-void TDataSet::CheckBrowseMode()
+void TDataSet::checkBrowseMode()
 {
     if (state_ != State::Edit && state_ != State::Insert)
         return;
     if (modified_)
-        Post();
+        post();
     else
-        Cancel();
+        cancel();
 }
 
 void TDataSet::rowsArrived(qsizetype firstStored, qsizetype count)

@@ -22,7 +22,7 @@ public:
 
     const QString& name() const { return name_; }
     State state() const { return state_; }
-    bool active() const { return state_ != State::Inactive; }
+    bool Active() const { return state_ != State::Inactive; }
 
     // Opening an open data set does nothing; closing a closed one neither,
     // and closing never fails. Closing drops any unposted change.
@@ -30,47 +30,47 @@ public:
     void close();
 
     // Fields of the open data set, in row-set order; none while closed.
-    int FieldCount() const { return int(fields_.size()); }
-    const TField& Fields(int index) const { return fields_[size_t(index)]; }
+    int fieldCount() const { return int(fields_.size()); }
+    const TField& fields(int index) const { return fields_[size_t(index)]; }
 
     // Rows held so far (a new row included); grows while the rest of the
     // row set is read, and is final once allRowsRead().
-    qsizetype RecordCount() const;
+    qsizetype recordCount() const;
     virtual bool allRowsRead() const = 0;
     // Reads every remaining row now.
     virtual void fetchAll() = 0;
-    bool IsEmpty() const { return RecordCount() == 0; }
+    bool isEmpty() const { return recordCount() == 0; }
     // The current row, or -1 when there is none.
-    qsizetype RecNo() const { return recNo_; }
+    qsizetype recNo() const { return recNo_; }
     // Whether the row set accepts changes at all.
-    virtual bool CanModify() const = 0;
+    virtual bool canModify() const = 0;
 
     // A cell of any row (the new row's typed values while inserting, the
     // current row's typed values while editing).
     CellView cell(qsizetype row, const TField& field) const;
 
     // Moves; each first leaves the current row: posts it when a field was
-    // changed, cancels it otherwise (CheckBrowseMode). A move past either end
+    // changed, cancels it otherwise (checkBrowseMode). A move past either end
     // stops there.
-    void First();
-    void Last();
-    void MoveBy(qsizetype distance);
+    void first();
+    void last();
+    void moveBy(qsizetype distance);
     void setRecNo(qsizetype row);
 
-    // Editing. Edit and the inserts throw when !CanModify(); Insert opens the
+    // Editing. Edit and the inserts throw when !canModify(); Insert opens the
     // new row before the current one, Append after the last.
-    void Edit();
-    void Insert();
-    void Append();
+    void edit();
+    void insert();
+    void append();
     // Sends the current row; on failure the row keeps its state and values.
-    void Post();
-    void Cancel();
+    void post();
+    void cancel();
     // Deletes the current row at the data source (a new row is only dropped).
-    void Delete();
+    void remove();
     // Posts when a field was changed, cancels otherwise; nothing while browsing.
-    void CheckBrowseMode();
+    void checkBrowseMode();
     // Whether a field of the row being edited or inserted was set.
-    bool Modified() const { return modified_; }
+    bool modified() const { return modified_; }
     // Sets a field of the row being edited or inserted.
     void setFieldValue(const TField& field, const CellValue& value);
 

@@ -209,7 +209,7 @@ int TField::DisplayWidth() const
     return 10;
 }
 
-Qt::Alignment TField::Alignment() const
+Qt::Alignment TField::alignment() const
 {
     return (isNumeric(type_) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }

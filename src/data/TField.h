@@ -19,17 +19,17 @@ public:
            SQLSMALLINT decimalDigits, size_t column, bool readOnly);
 
     const QString& FieldName() const { return name_; }
-    FieldType DataType() const { return type_; }
+    FieldType dataType() const { return type_; }
     SQLSMALLINT sqlType() const { return sqlType_; }
     // The declared size in characters (text) or digits (decimal).
-    size_t Size() const { return size_; }
+    size_t size() const { return size_; }
     SQLSMALLINT decimalDigits() const { return decimalDigits_; }
     // The field's column in the row set (hidden columns count too).
     size_t column() const { return column_; }
     bool ReadOnly() const { return readOnly_; }
     // Width of the grid column, in characters of the cell font.
     int DisplayWidth() const;
-    Qt::Alignment Alignment() const;
+    Qt::Alignment alignment() const;
     // Not read-only, and of a kind whose value is edited as text.
     bool canEdit() const;
 

@@ -9,7 +9,7 @@
 CellEditor::CellEditor(const TField& field, QWidget* parent) : QLineEdit(parent), field_(field)
 {
     setFrame(false);
-    setAlignment(field.Alignment());
+    setAlignment(field.alignment());
 }
 
 void CellEditor::keyPressEvent(QKeyEvent* event)

@@ -19,15 +19,15 @@ void DataSetModel::setDataSource(TDataSource* source)
 
 TDataSet* DataSetModel::openDataSet() const
 {
-    return dataSet_ && dataSet_->active() ? dataSet_.data() : nullptr;
+    return dataSet_ && dataSet_->Active() ? dataSet_.data() : nullptr;
 }
 
 const TField* DataSetModel::field(int column) const
 {
     TDataSet* dataSet = openDataSet();
-    if (!dataSet || column < 0 || column >= dataSet->FieldCount())
+    if (!dataSet || column < 0 || column >= dataSet->fieldCount())
         return nullptr;
-    return &dataSet->Fields(column);
+    return &dataSet->fields(column);
 }
 
 // The data source says little: a new binding, or the bound data set opened,
@@ -94,7 +94,7 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid())
         return 0;
     TDataSet* dataSet = openDataSet();
-    const qsizetype records = dataSet ? dataSet->RecordCount() : 0;
+    const qsizetype records = dataSet ? dataSet->recordCount() : 0;
     return int(std::clamp<qsizetype>(records, 1, std::numeric_limits<int>::max()));
 }
 
@@ -103,7 +103,7 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
     if (parent.isValid())
         return 0;
     TDataSet* dataSet = openDataSet();
-    return dataSet ? std::max(1, dataSet->FieldCount()) : 1;
+    return dataSet ? std::max(1, dataSet->fieldCount()) : 1;
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
@@ -118,7 +118,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return field->editText(dataSet->cell(index.row(), *field));
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(field->Alignment());
+        return QVariant::fromValue(field->alignment());
     default:
         return {};
     }
@@ -139,7 +139,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const TField* field = this->field(index.column());
     TDataSet* dataSet = openDataSet();
-    if (field && dataSet->CanModify() && field->canEdit())
+    if (field && dataSet->canModify() && field->canEdit())
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -134,7 +134,7 @@ void TDBGrid::handleKey(QKeyEvent* event)
         if (control) {
             writeCell();
             closeCellEditor();
-            dataSet->First();
+            dataSet->first();
         } else {
             moveColumn(0);
         }
@@ -143,7 +143,7 @@ void TDBGrid::handleKey(QKeyEvent* event)
         if (control) {
             writeCell();
             closeCellEditor();
-            dataSet->Last();
+            dataSet->last();
         } else {
             moveColumn(model_->columnCount() - 1);
         }
@@ -185,7 +185,7 @@ void TDBGrid::moveRows(qsizetype distance)
 {
     writeCell();
     closeCellEditor();
-    dataSet()->MoveBy(distance);
+    dataSet()->moveBy(distance);
 }
 
 // Down on the last row appends a new one, unless the last row is a new row in
@@ -195,13 +195,13 @@ void TDBGrid::down()
     TDataSet* dataSet = this->dataSet();
     writeCell();
     closeCellEditor();
-    if (dataSet->state() == TDataSet::State::Insert && !dataSet->Modified()
-        && dataSet->RecNo() == dataSet->RecordCount() - 1)
+    if (dataSet->state() == TDataSet::State::Insert && !dataSet->modified()
+        && dataSet->recNo() == dataSet->recordCount() - 1)
         return;
-    const qsizetype before = dataSet->RecNo();
-    dataSet->MoveBy(1);
-    if (dataSet->RecNo() == before && dataSet->allRowsRead() && dataSet->CanModify())
-        dataSet->Append();
+    const qsizetype before = dataSet->recNo();
+    dataSet->moveBy(1);
+    if (dataSet->recNo() == before && dataSet->allRowsRead() && dataSet->canModify())
+        dataSet->append();
 }
 
 std::vector<int> TDBGrid::tabStops() const
@@ -240,12 +240,12 @@ void TDBGrid::tab(bool forward)
         }
     }
     // Past the last (first) stop: on to the next (previous) row.
-    const qsizetype before = dataSet->RecNo();
+    const qsizetype before = dataSet->recNo();
     if (forward)
         down();
     else
         moveRows(-1);
-    if (dataSet->RecNo() != before || dataSet->state() == TDataSet::State::Insert) {
+    if (dataSet->recNo() != before || dataSet->state() == TDataSet::State::Insert) {
         column_ = forward ? stops.front() : stops.back();
         syncCurrent();
     }
@@ -268,23 +268,23 @@ void TDBGrid::escape()
         return;
     }
     closeCellEditor();
-    dataSet()->Cancel();
+    dataSet()->cancel();
 }
 
 void TDBGrid::insertRow()
 {
     TDataSet* dataSet = this->dataSet();
-    if (!dataSet->CanModify())
+    if (!dataSet->canModify())
         return;
     writeCell();
     closeCellEditor();
-    dataSet->Insert();
+    dataSet->insert();
 }
 
 void TDBGrid::deleteRow()
 {
     TDataSet* dataSet = this->dataSet();
-    if (dataSet->IsEmpty() || !dataSet->CanModify())
+    if (dataSet->isEmpty() || !dataSet->canModify())
         return;
     if (!confirmDelete_ || !confirmDelete_())
         return;
@@ -292,13 +292,13 @@ void TDBGrid::deleteRow()
     if (editor_)
         editor_->setModified(false);
     closeCellEditor();
-    dataSet->Delete();
+    dataSet->remove();
 }
 
 bool TDBGrid::editable(const TField* field) const
 {
     TDataSet* dataSet = this->dataSet();
-    return field && dataSet && dataSet->CanModify() && field->canEdit();
+    return field && dataSet && dataSet->canModify() && field->canEdit();
 }
 
 void TDBGrid::typeInto(QKeyEvent* event)
@@ -323,7 +323,7 @@ void TDBGrid::startRowEditing()
 {
     TDataSet* dataSet = this->dataSet();
     if (dataSet && dataSet->state() == TDataSet::State::Browse)
-        dataSet->Edit();
+        dataSet->edit();
 }
 
 void TDBGrid::writeCell()
@@ -344,7 +344,7 @@ void TDBGrid::openEditor(EditorStart start)
 {
     if (!editable(currentField()))
         return;
-    const QModelIndex index = model_->index(int(std::max<qsizetype>(dataSet()->RecNo(), 0)), column_);
+    const QModelIndex index = model_->index(int(std::max<qsizetype>(dataSet()->recNo(), 0)), column_);
     if (!edit(index, AllEditTriggers, nullptr) || !editor_)
         return;
     if (start == EditorStart::SelectAll)
@@ -382,7 +382,7 @@ void TDBGrid::clickCell(const QModelIndex& index)
     TDataSet* dataSet = this->dataSet();
     if (!dataSet)
         return;
-    const qsizetype currentRow = std::max<qsizetype>(dataSet->RecNo(), 0);
+    const qsizetype currentRow = std::max<qsizetype>(dataSet->recNo(), 0);
     if (index.row() == currentRow && index.column() == column_) {
         if (!editor_)
             openEditor(EditorStart::SelectAll);
@@ -390,7 +390,7 @@ void TDBGrid::clickCell(const QModelIndex& index)
     }
     writeCell();
     closeCellEditor();
-    if (index.row() != dataSet->RecNo())
+    if (index.row() != dataSet->recNo())
         dataSet->setRecNo(index.row());
     column_ = index.column();
     syncCurrent();
@@ -399,7 +399,7 @@ void TDBGrid::clickCell(const QModelIndex& index)
 void TDBGrid::clickIndicator(int row)
 {
     TDataSet* dataSet = this->dataSet();
-    if (!dataSet || row < 0 || row == dataSet->RecNo())
+    if (!dataSet || row < 0 || row == dataSet->recNo())
         return;
     writeCell();
     closeCellEditor();
@@ -417,7 +417,7 @@ void TDBGrid::followScrollBar()
     int last = rowAt(viewport()->height() - 1);
     if (last < 0)
         last = model_->rowCount() - 1;
-    const qsizetype current = dataSet->RecNo();
+    const qsizetype current = dataSet->recNo();
     if (first < 0 || (current >= first && current <= last))
         return;
     writeCell();
@@ -467,10 +467,10 @@ void TDBGrid::leaveGrid(QWidget* newFocus)
     if (!dataSet)
         return;
     guarded([&] {
-        if (dataSet->state() == TDataSet::State::Insert && !dataSet->Modified()
+        if (dataSet->state() == TDataSet::State::Insert && !dataSet->modified()
             && !(editor_ && editor_->isModified())) {
             closeCellEditor();
-            dataSet->Cancel();
+            dataSet->cancel();
             return;
         }
         try {
@@ -497,7 +497,7 @@ void TDBGrid::syncCurrent()
     syncing_ = true;
     TDataSet* dataSet = this->dataSet();
     column_ = std::clamp(column_, 0, model_->columnCount() - 1);
-    const int row = dataSet ? int(std::max<qsizetype>(dataSet->RecNo(), 0)) : 0;
+    const int row = dataSet ? int(std::max<qsizetype>(dataSet->recNo(), 0)) : 0;
     const QModelIndex index = model_->index(row, column_);
     // The empty grid has no current cell to highlight.
     const auto how = dataSet ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Clear;

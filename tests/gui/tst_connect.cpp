@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(window->ListBox1->count(), 0);
         QCOMPARE(window->ListBox2->count(), 0);
         QCOMPARE(selection.count(), 0);
-        QVERIFY(!window->ADOConnection1->connected());
+        QVERIFY(!window->ADOConnection1->Connected());
     }
 
     void connectListsTheTables()
@@ -89,7 +89,7 @@ private slots:
         pressConnect(database.connectionString());
 
         QVERIFY(presenter.shown.empty());
-        QVERIFY(window->ADOConnection1->connected());
+        QVERIFY(window->ADOConnection1->Connected());
         QStringList listed;
         for (int row = 0; row < window->ListBox1->count(); ++row)
             listed << window->ListBox1->item(row)->text();
@@ -112,7 +112,7 @@ private slots:
         pressConnect(database.connectionString());
         window->ADOTable1->setTableName(QStringLiteral("alpha"));
         window->ADOTable1->open();
-        QVERIFY(window->ADOTable1->active());
+        QVERIFY(window->ADOTable1->Active());
 
         window->close();
         window.reset();

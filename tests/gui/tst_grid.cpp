@@ -120,7 +120,7 @@ private slots:
             const QKeyCombination combination = QKeySequence::fromString(name)[0];
             key(combination.key(), combination.keyboardModifiers());
         }
-        QCOMPARE(table()->RecNo(), row);
+        QCOMPARE(table()->recNo(), row);
         QCOMPARE(grid()->currentColumn(), column);
         QCOMPARE(grid()->currentIndex(), grid()->model()->index(row, column));
         QCOMPARE(table()->state() == State::Insert, inserting);
@@ -133,7 +133,7 @@ private slots:
         showTable(QStringLiteral("t"));
         const QRect second = grid()->visualRect(grid()->model()->index(1, 1));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, second.center());
-        QCOMPARE(table()->RecNo(), 1);
+        QCOMPARE(table()->recNo(), 1);
         QCOMPARE(grid()->currentColumn(), 1);
         QVERIFY(!grid()->cellEditor());
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, second.center());
@@ -143,7 +143,7 @@ private slots:
         QHeaderView* indicator = grid()->verticalHeader();
         QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {},
                           QPoint(indicator->width() / 2, indicator->sectionViewportPosition(0) + 2));
-        QCOMPARE(table()->RecNo(), 0);
+        QCOMPARE(table()->recNo(), 0);
         QVERIFY(!grid()->cellEditor());
     }
 
@@ -172,8 +172,8 @@ private slots:
         table()->fetchAll();
         QTRY_VERIFY(grid()->verticalScrollBar()->maximum() > 400);
         grid()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-        QTRY_VERIFY(table()->RecNo() > 400);
-        QVERIFY(grid()->rowAt(grid()->visualRect(grid()->currentIndex()).center().y()) == table()->RecNo());
+        QTRY_VERIFY(table()->recNo() > 400);
+        QVERIFY(grid()->rowAt(grid()->visualRect(grid()->currentIndex()).center().y()) == table()->recNo());
     }
 
     void theEmptyGridTakesNoKeysAndKeepsTheFocus()
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(seen("SELECT name FROM t WHERE id = 1"), "one");
         key(Qt::Key_Down);
         QCOMPARE(table()->state(), State::Browse);
-        QCOMPARE(table()->RecNo(), 1);
+        QCOMPARE(table()->recNo(), 1);
         QCOMPARE(seen("SELECT name FROM t WHERE id = 1"), "uno");
         QCOMPARE(cell(0, 1), QStringLiteral("uno"));
     }
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(seen("SELECT name FROM t WHERE id = 7"), "seven");
 
         key(Qt::Key_Up);
-        QCOMPARE(cell(table()->RecNo(), 0), QStringLiteral("7"));
+        QCOMPARE(cell(table()->recNo(), 0), QStringLiteral("7"));
         key(Qt::Key_End);
         type(QStringLiteral("again"));
         key(Qt::Key_Down);
@@ -279,7 +279,7 @@ private slots:
         QVERIFY(grid()->cellEditor());
         QCOMPARE(grid()->cellEditor()->text(), QStringLiteral("-"));
         key(Qt::Key_Down);
-        QCOMPARE(table()->RecNo(), 0);
+        QCOMPARE(table()->recNo(), 0);
         QCOMPARE(presenter->shown.size(), size_t(2));
     }
 
@@ -289,12 +289,12 @@ private slots:
         key(Qt::Key_End, Qt::ControlModifier);
         key(Qt::Key_Down);
         QCOMPARE(table()->state(), State::Insert);
-        QCOMPARE(table()->RecNo(), 2);
+        QCOMPARE(table()->recNo(), 2);
         key(Qt::Key_Down);
-        QCOMPARE(table()->RecordCount(), 3);
+        QCOMPARE(table()->recordCount(), 3);
         key(Qt::Key_Up);
         QCOMPARE(table()->state(), State::Browse);
-        QCOMPARE(table()->RecordCount(), 2);
+        QCOMPARE(table()->recordCount(), 2);
         QCOMPARE(seen("SELECT COUNT(*) FROM t"), "2");
         QVERIFY(presenter->shown.empty());
     }
@@ -319,7 +319,7 @@ private slots:
         database->exec("UPDATE t SET name = 'theirs' WHERE id = 1");
         key(Qt::Key_Down);
         QCOMPARE(presenter->shown.size(), size_t(1));
-        QCOMPARE(table()->RecNo(), 0);
+        QCOMPARE(table()->recNo(), 0);
         QCOMPARE(table()->state(), State::Edit);
         QCOMPARE(cell(0, 1), QStringLiteral("mine"));
         QCOMPARE(seen("SELECT name FROM t WHERE id = 1"), "theirs");
@@ -337,7 +337,7 @@ private slots:
         key(Qt::Key_Down);
         key(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(window->ADOQuery1->state(), State::Browse);
-        QCOMPARE(window->ADOQuery1->RecordCount(), 1);
+        QCOMPARE(window->ADOQuery1->recordCount(), 1);
         QVERIFY(presenter->questions.empty());
         QVERIFY(presenter->shown.empty());
     }
@@ -348,7 +348,7 @@ private slots:
         key(Qt::Key_Insert);
         window->Edit1->setFocus();
         QCOMPARE(table()->state(), State::Browse);
-        QCOMPARE(table()->RecordCount(), 2);
+        QCOMPARE(table()->recordCount(), 2);
 
         grid()->setFocus();
         key(Qt::Key_Right);

@@ -177,9 +177,9 @@ private slots:
     {
         QCOMPARE(window->ListBox1->count(), 0);
         QCOMPARE(window->ListBox2->count(), 0);
-        QVERIFY(!window->ADOConnection1->connected());
-        QVERIFY(!window->ADOQuery1->active());
-        QVERIFY(!window->ADOTable1->active());
+        QVERIFY(!window->ADOConnection1->Connected());
+        QVERIFY(!window->ADOQuery1->Active());
+        QVERIFY(!window->ADOTable1->Active());
         QCOMPARE(window->DBGrid1->DataSource(), window->DataSource1);
         QCOMPARE(window->DataSource1->DataSet(), window->ADOQuery1);
         QCOMPARE(&window->ADOQuery1->connection(), window->ADOConnection1);

@@ -31,7 +31,7 @@ class TestSqlEditor : public QObject {
     {
         window->Edit1->setText(database->connectionString());
         QTest::mouseClick(window->Button2, Qt::LeftButton);
-        QVERIFY(window->ADOConnection1->connected());
+        QVERIFY(window->ADOConnection1->Connected());
     }
 
     void doubleClick(QListWidget* list, const QString& name)
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(window->Memo1->document()->findBlockByNumber(1).text(), QStringLiteral("FROM Sales Items"));
         QCOMPARE(window->Memo1->textCursor().positionInBlock(), 16);
         QCOMPARE(window->ADOTable1->TableName(), QStringLiteral("Sales Items"));
-        QVERIFY(window->ADOTable1->active());
+        QVERIFY(window->ADOTable1->Active());
         QVERIFY(window->ListBox1->hasFocus());
         window->Memo1->undo();
         QCOMPARE(window->Memo1->document()->findBlockByNumber(1).text(), QStringLiteral("FROM Sales Items"));
@@ -127,7 +127,7 @@ private slots:
         query(QStringLiteral("SELECT id, item_name FROM \"Sales Items\" ORDER BY id"));
         QVERIFY(presenter->shown.empty());
         QCOMPARE(window->DataSource1->DataSet(), window->ADOQuery1);
-        QVERIFY(window->ADOQuery1->active());
+        QVERIFY(window->ADOQuery1->Active());
         QCOMPARE(gridRows(), 2);
         QCOMPARE(window->DBGrid1->model()->index(1, 1).data().toString(), QStringLiteral("pot"));
     }
@@ -158,15 +158,15 @@ private slots:
         };
         // A table on view stays.
         makeChange();
-        QVERIFY(window->ADOTable1->active());
+        QVERIFY(window->ADOTable1->Active());
         QCOMPARE(gridRows(), 2);
 
         query(QStringLiteral("SELECT id FROM \"Sales Items\""));
-        QVERIFY(window->ADOQuery1->active());
+        QVERIFY(window->ADOQuery1->Active());
         makeChange();
-        QVERIFY(!window->ADOQuery1->active());
+        QVERIFY(!window->ADOQuery1->Active());
         QCOMPARE(window->DBGrid1->model()->columnCount(), 1);
-        QVERIFY(window->ADOConnection1->connected());
+        QVERIFY(window->ADOConnection1->Connected());
         QCOMPARE(window->ListBox1->count(), 1);
     }
 
@@ -197,10 +197,10 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(presenter->shown[0].text, message);
         QVERIFY(!presenter->shown[0].busyCursor);
-        QVERIFY(!window->ADOQuery1->active());
+        QVERIFY(!window->ADOQuery1->Active());
         QCOMPARE(window->DataSource1->DataSet(), window->ADOQuery1);
         QCOMPARE(window->DBGrid1->model()->columnCount(), 1);
-        QCOMPARE(window->ADOConnection1->connected(), connect);
+        QCOMPARE(window->ADOConnection1->Connected(), connect);
     }
 };
 

@@ -122,7 +122,7 @@ private slots:
         cursorWhileListing.reset();
         list()->setClock([this] { return now; });
         // Every run that succeeds opens the table once.
-        connect(window->ADOTable1, &TDataSet::stateChanged, this, [this] { runs += window->ADOTable1->active(); });
+        connect(window->ADOTable1, &TDataSet::stateChanged, this, [this] { runs += window->ADOTable1->Active(); });
         connect(window->ListBox2->model(), &QAbstractItemModel::modelReset, this, [this] {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             cursorWhileListing = cursor ? cursor->shape() : Qt::ArrowCursor;
@@ -193,12 +193,12 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         if (expectedRuns == 0) {
             QCOMPARE(window->ListBox2->count(), 0);
-            QVERIFY(!window->ADOTable1->active());
+            QVERIFY(!window->ADOTable1->Active());
             QCOMPARE(window->DataSource1->DataSet(), window->ADOQuery1);
             return;
         }
         QCOMPARE(names(*window->ListBox2), fixtureTables.at(chosen));
-        QVERIFY(window->ADOTable1->active());
+        QVERIFY(window->ADOTable1->Active());
         QCOMPARE(window->ADOTable1->TableName(), chosen);
         QCOMPARE(window->DataSource1->DataSet(), window->ADOTable1);
         QCOMPARE(cursorWhileListing, std::optional(Qt::WaitCursor));
@@ -232,13 +232,13 @@ private slots:
         perform({"click:" + name});
         QVERIFY(presenter.shown.empty());
         QCOMPARE(names(*window->ListBox2), QStringList({"item_id", "amount"}));
-        QVERIFY(window->ADOTable1->active());
+        QVERIFY(window->ADOTable1->Active());
         QCOMPARE(window->ADOTable1->TableName(), name);
 
         // Typed whole, blank and hyphen included, the name is chosen again.
         perform({"select:Sales", "wait:1000", "type:" + name.toUpper()});
         QCOMPARE(chosenName(), name);
-        QVERIFY(window->ADOTable1->active());
+        QVERIFY(window->ADOTable1->Active());
         QVERIFY(presenter.shown.empty());
     }
 
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(!presenter.shown.front().busyCursor);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(window->ListBox2->count(), 0);
-        QVERIFY(!window->ADOTable1->active());
+        QVERIFY(!window->ADOTable1->Active());
         QCOMPARE(window->ADOTable1->TableName(), QStringLiteral("gone"));
         QCOMPARE(window->DataSource1->DataSet(), window->ADOTable1);
         QCOMPARE(chosenName(), QStringLiteral("gone"));
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(list()->chosenRow(), list()->count() - 1);
         QCOMPARE(presenter.shown.size(), size_t(1));
         QCOMPARE(presenter.shown.front().text, QStringLiteral("ADOTable1: Missing TableName property."));
-        QVERIFY(!window->ADOTable1->active());
+        QVERIFY(!window->ADOTable1->Active());
         QCOMPARE(window->DataSource1->DataSet(), window->ADOTable1);
     }
 
@@ -317,7 +317,7 @@ private slots:
         perform({"key:Backspace"});
         QVERIFY(presenter.shown.empty());
         QCOMPARE(window->ListBox2->count(), 0);
-        QVERIFY(!window->ADOTable1->active());
+        QVERIFY(!window->ADOTable1->Active());
         QCOMPARE(window->DataSource1->DataSet(), window->ADOQuery1);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }

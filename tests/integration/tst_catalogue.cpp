@@ -43,7 +43,7 @@ private slots:
         fields.names << QStringLiteral("stale");
         connectCommand(connection, tables, fields, database.connectionString());
 
-        QVERIFY(connection.connected());
+        QVERIFY(connection.Connected());
         QVERIFY(fields.names.isEmpty());
         // The driver's own order, unsorted: the catalogue is read once more
         // to learn it, and the list must hold exactly its TABLE and VIEW rows.
@@ -85,7 +85,7 @@ private slots:
         VectorNames tables, fields;
         tables.names << QStringLiteral("old");
         connectCommand(connection, tables, fields, database.connectionString());
-        QVERIFY(connection.connected());
+        QVERIFY(connection.Connected());
         // MariaDB lists every database its user can see, and every user sees
         // a few performance_schema tables.
         QStringList others;
@@ -122,10 +122,10 @@ private slots:
             QCOMPARE(QString::fromUtf8(error.what()), QLatin1String(kNoDataSource));
             QCOMPARE(error.sqlState(), std::string("IM002"));
         }
-        QVERIFY(!connection.connected());
+        QVERIFY(!connection.Connected());
         QCOMPARE(tables.names, QStringList());
         QCOMPARE(fields.names, QStringList());
-        QCOMPARE(connection.connectionString(), connectionString);
+        QCOMPARE(connection.ConnectionString(), connectionString);
     }
 
     // "_" and "%" in a name are not wildcards.
@@ -179,8 +179,8 @@ private slots:
         TADOTable adoTable(connection);
         adoTable.setTableName(table);
         adoTable.open();
-        QCOMPARE(adoTable.FieldCount(), 1);
-        QCOMPARE(adoTable.Fields(0).FieldName(), column);
+        QCOMPARE(adoTable.fieldCount(), 1);
+        QCOMPARE(adoTable.fields(0).FieldName(), column);
     }
 
     void hostileTableNameRunsNoSecondStatement()
@@ -215,9 +215,9 @@ private slots:
         ListFieldNames(connection, QStringLiteral("t"), fields);
         QCOMPARE(fields.names.size(), 1);
         connectCommand(connection, tables, fields, database.connectionString());
-        QVERIFY(!table.active());
+        QVERIFY(!table.Active());
         QVERIFY(fields.names.isEmpty());
-        QVERIFY(connection.connected());
+        QVERIFY(connection.Connected());
         QVERIFY(tables.names.contains(QStringLiteral("t")));
     }
 
@@ -232,7 +232,7 @@ private slots:
         createTable(database, QStringLiteral("t"));
         connection.setConnectionString(database.connectionString());
         ListTableNames(connection, tables, false);
-        QVERIFY(connection.connected());
+        QVERIFY(connection.Connected());
         QVERIFY(tables.names.contains(QStringLiteral("t")));
     }
 
@@ -248,7 +248,7 @@ private slots:
         } catch (const Exception& error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("ADOTable1: Missing TableName property"));
         }
-        QVERIFY(!table.active());
+        QVERIFY(!table.Active());
     }
 };
 

@@ -107,7 +107,7 @@ private:
         table_.close();
         table_.open();
         table_.fetchAll();
-        QVERIFY(table_.CanModify());
+        QVERIFY(table_.canModify());
     }
 
     // The other user: changes a value (sometimes only its case or a
@@ -145,9 +145,9 @@ private:
     // A row of the data set, chosen at random; -1 when it is empty.
     qsizetype someRow()
     {
-        if (table_.RecordCount() == 0)
+        if (table_.recordCount() == 0)
             return -1;
-        const qsizetype row = pick(int(table_.RecordCount()));
+        const qsizetype row = pick(int(table_.recordCount()));
         table_.setRecNo(row);
         return row;
     }
@@ -200,14 +200,14 @@ private:
         if (!conflict)
             (onA ? accepted[id].first : accepted[id].second) = mine;
         check(conflict, before, accepted, [&] {
-            table_.Edit();
+            table_.edit();
             table_.setFieldValue(fieldNamed(table_, QString::fromLatin1(name)), mine);
-            table_.Post();
+            table_.post();
         }, "edit");
         if (table_.state() != TDataSet::State::Browse)
-            table_.Cancel();
+            table_.cancel();
         else
-            QCOMPARE(shown(table_.RecNo(), name), mine);
+            QCOMPARE(shown(table_.recNo(), name), mine);
     }
 
     void append()
@@ -225,14 +225,14 @@ private:
         Table accepted = before;
         accepted[id] = {CellValue("n" + tag()), CellValue("7")};
         check(conflict, before, accepted, [&] {
-            table_.Append();
+            table_.append();
             table_.setFieldValue(fieldNamed(table_, QStringLiteral("id")), std::to_string(id));
             table_.setFieldValue(fieldNamed(table_, QStringLiteral("a")), "n" + tag());
             table_.setFieldValue(fieldNamed(table_, QStringLiteral("b")), std::string("7"));
-            table_.Post();
+            table_.post();
         }, "append");
         if (table_.state() != TDataSet::State::Browse)
-            table_.Cancel();
+            table_.cancel();
     }
 
     // Rows are found by key: a row the other user deleted is a conflict; one
@@ -247,13 +247,13 @@ private:
         const bool conflict = before.count(id) == 0;
         Table accepted = before;
         accepted.erase(id);
-        check(conflict, before, accepted, [&] { table_.Delete(); }, "delete");
+        check(conflict, before, accepted, [&] { table_.remove(); }, "delete");
     }
 
     std::set<long long> seenIds() const
     {
         std::set<long long> ids;
-        for (qsizetype row = 0; row < table_.RecordCount(); ++row)
+        for (qsizetype row = 0; row < table_.recordCount(); ++row)
             ids.insert(idOf(row));
         return ids;
     }
@@ -312,18 +312,18 @@ private slots:
         TADOTable table(connection);
         table.setTableName(QStringLiteral("t"));
         table.open();
-        QVERIFY(table.CanModify());
+        QVERIFY(table.canModify());
         for (const QString& statement : theirs.split(QStringLiteral("; ")))
             database.exec(statement.toStdString());
         const std::string id = key.isEmpty() ? "b" : "id";
         const Table before = snapshot(database.connection(), id);
-        table.Edit();
+        table.edit();
         table.setFieldValue(fieldNamed(table, QStringLiteral("a")), std::string("mine"));
-        QVERIFY_THROWS_EXCEPTION(std::exception, table.Post());
-        table.Cancel();
+        QVERIFY_THROWS_EXCEPTION(std::exception, table.post());
+        table.cancel();
         // By key the row is still the one read; without one, it is gone.
         if (key.isEmpty())
-            QVERIFY_THROWS_EXCEPTION(std::exception, table.Delete());
+            QVERIFY_THROWS_EXCEPTION(std::exception, table.remove());
         QVERIFY(snapshot(database.connection(), id) == before);
     }
 };

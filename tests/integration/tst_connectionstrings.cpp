@@ -76,9 +76,9 @@ private slots:
         qInfo("%s", qPrintable(message.left(300)));
         QVERIFY2(!message.trimmed().isEmpty(), "a failure with a message");
         QVERIFY2(message.size() < 4096, "a message, not an echo of the string");
-        QVERIFY(!connection.connected());
+        QVERIFY(!connection.Connected());
         QVERIFY(tables.names.isEmpty());
-        QCOMPARE(connection.connectionString(), connectionString);
+        QCOMPARE(connection.ConnectionString(), connectionString);
         ++refused;
 
         // The same string again fails the same way: nothing is left half open.
@@ -101,7 +101,7 @@ private slots:
         VectorNames tables;
         VectorNames fields;
         connectCommand(connection, tables, fields, string);
-        QVERIFY(connection.connected());
+        QVERIFY(connection.Connected());
     }
 };
 

@@ -58,9 +58,9 @@ void fillSequence(ScratchDatabase& database, const char* table, int rows)
 
 const TField& field(TDataSet& dataSet, const QString& name)
 {
-    for (int index = 0; index < dataSet.FieldCount(); ++index) {
-        if (dataSet.Fields(index).FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return dataSet.Fields(index);
+    for (int index = 0; index < dataSet.fieldCount(); ++index) {
+        if (dataSet.fields(index).FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return dataSet.fields(index);
     }
     throw std::runtime_error("no field " + name.toStdString());
 }
@@ -74,7 +74,7 @@ QString text(TDataSet& dataSet, qsizetype row, const QString& name)
 // The row whose id shows this text, or -1.
 qsizetype rowOf(TDataSet& dataSet, const QString& id)
 {
-    for (qsizetype row = 0; row < dataSet.RecordCount(); ++row) {
+    for (qsizetype row = 0; row < dataSet.recordCount(); ++row) {
         if (text(dataSet, row, QStringLiteral("id")) == id)
             return row;
     }
@@ -130,31 +130,31 @@ private slots:
         const size_t before = memoryStatus("VmRSS");
         korvalo.open(QStringLiteral("big"));
         const size_t grown = memoryStatus("VmHWM") - before;
-        QCOMPARE(korvalo.table.RecordCount(), qsizetype(BlockFetcher::kBlockRows));
+        QCOMPARE(korvalo.table.recordCount(), qsizetype(BlockFetcher::kBlockRows));
         QVERIFY(!korvalo.table.allRowsRead());
-        QCOMPARE(korvalo.table.RecNo(), 0);
+        QCOMPARE(korvalo.table.recNo(), 0);
         qInfo("peak memory grew by %zu bytes while opening", grown);
         // Where the driver streams, opening holds one block, not the result
         // (50 to 100 MB where the driver reads it all at execute, as MariaDB's does).
         if (currentDriver() != Driver::MariaDB)
             QVERIFY2(grown < size_t(16) << 20, qPrintable(QString::number(grown)));
         // The keywords that make it stream went to the driver only.
-        QCOMPARE(korvalo.connection.connectionString(), database.connectionString());
+        QCOMPARE(korvalo.connection.ConnectionString(), database.connectionString());
 
         QSignalSpy arrivals(&korvalo.table, &TDataSet::rowsInserted);
         while (!korvalo.table.allRowsRead())
             QCoreApplication::processEvents();
-        QCOMPARE(korvalo.table.RecordCount(), qsizetype(rows));
+        QCOMPARE(korvalo.table.recordCount(), qsizetype(rows));
         QVERIFY(arrivals.count() > 1);
         QCOMPARE(text(korvalo.table, rows - 1, QStringLiteral("name")), QStringLiteral("row %1").arg(rows));
         // The cursor is closed: another writer is not locked out of the file.
         database.exec("INSERT INTO big VALUES (0, 'other')");
 
         korvalo.open(QStringLiteral("big"));
-        korvalo.table.Last();
+        korvalo.table.last();
         QVERIFY(korvalo.table.allRowsRead());
-        QCOMPARE(korvalo.table.RecNo(), qsizetype(rows));
-        QCOMPARE(korvalo.table.RecordCount(), qsizetype(rows + 1));
+        QCOMPARE(korvalo.table.recNo(), qsizetype(rows));
+        QCOMPARE(korvalo.table.recordCount(), qsizetype(rows + 1));
     }
 
     void tablesAndViewsOpen_data()
@@ -188,12 +188,12 @@ private slots:
 
         Korvalo korvalo(database);
         korvalo.open(name);
-        QCOMPARE(korvalo.table.FieldCount(), 2);
-        QCOMPARE(korvalo.table.Fields(0).FieldName(), QStringLiteral("id"));
-        QCOMPARE(korvalo.table.Fields(1).FieldName(), QStringLiteral("label"));
+        QCOMPARE(korvalo.table.fieldCount(), 2);
+        QCOMPARE(korvalo.table.fields(0).FieldName(), QStringLiteral("id"));
+        QCOMPARE(korvalo.table.fields(1).FieldName(), QStringLiteral("label"));
         korvalo.table.fetchAll();
-        QCOMPARE(korvalo.table.RecordCount(), qsizetype(rows));
-        QCOMPARE(korvalo.table.RecNo(), rows ? 0 : -1);
+        QCOMPARE(korvalo.table.recordCount(), qsizetype(rows));
+        QCOMPARE(korvalo.table.recNo(), rows ? 0 : -1);
         if (rows)
             QVERIFY(rowOf(korvalo.table, QStringLiteral("2")) >= 0);
     }
@@ -206,19 +206,19 @@ private slots:
         Korvalo korvalo(database);
         korvalo.open(QStringLiteral("t"));
         TADOTable& table = korvalo.table;
-        QVERIFY(table.CanModify());
+        QVERIFY(table.canModify());
         table.setRecNo(rowOf(table, QStringLiteral("2")));
         // The other user changes a column this edit does not touch.
         database.exec("UPDATE t SET b = 'theirs' WHERE id = 2");
-        table.Edit();
+        table.edit();
         table.setFieldValue(field(table, QStringLiteral("a")), std::string("mine"));
         QCOMPARE(table.state(), TDataSet::State::Edit);
-        table.Post();
+        table.post();
         QCOMPARE(table.state(), TDataSet::State::Browse);
         QCOMPARE(valueSeen(database, "SELECT a FROM t WHERE id = 2"), std::optional<std::string>("mine"));
         QCOMPARE(valueSeen(database, "SELECT b FROM t WHERE id = 2"), std::optional<std::string>("theirs"));
         QCOMPARE(valueSeen(database, "SELECT a FROM t WHERE id = 1"), std::optional<std::string>("a1"));
-        QCOMPARE(text(table, table.RecNo(), QStringLiteral("a")), QStringLiteral("mine"));
+        QCOMPARE(text(table, table.recNo(), QStringLiteral("a")), QStringLiteral("mine"));
     }
 
     void aConflictKeepsTheRowAndOverwritesNothing_data()
@@ -238,13 +238,13 @@ private slots:
         korvalo.open(QStringLiteral("t"));
         TADOTable& table = korvalo.table;
         database.exec(theirs.toStdString());
-        table.Edit();
+        table.edit();
         table.setFieldValue(field(table, QStringLiteral("a")), std::string("mine"));
-        QVERIFY_THROWS_EXCEPTION(std::exception, table.Post());
+        QVERIFY_THROWS_EXCEPTION(std::exception, table.post());
         QCOMPARE(table.state(), TDataSet::State::Edit);
         QCOMPARE(text(table, 0, QStringLiteral("a")), QStringLiteral("mine"));
         QVERIFY(valueSeen(database, "SELECT a FROM t WHERE id = 1") != std::optional<std::string>("mine"));
-        table.Cancel();
+        table.cancel();
         QCOMPARE(text(table, 0, QStringLiteral("a")), QStringLiteral("a1"));
     }
 
@@ -259,24 +259,24 @@ private slots:
         Korvalo korvalo(database);
         korvalo.open(QStringLiteral("t"));
         TADOTable& table = korvalo.table;
-        table.Append();
+        table.append();
         QCOMPARE(table.state(), TDataSet::State::Insert);
-        QCOMPARE(table.RecordCount(), 2);
+        QCOMPARE(table.recordCount(), 2);
         table.setFieldValue(field(table, QStringLiteral("a")), std::string("new"));
-        table.Post();
+        table.post();
         QCOMPARE(table.state(), TDataSet::State::Browse);
-        QCOMPARE(table.RecNo(), 1);
+        QCOMPARE(table.recNo(), 1);
         const QString id = text(table, 1, QStringLiteral("id"));
         QVERIFY2(!id.isEmpty(), "the new row's key was read back");
 
-        table.Edit();
+        table.edit();
         table.setFieldValue(field(table, QStringLiteral("a")), std::string("changed"));
-        table.Post();
+        table.post();
         QCOMPARE(valueSeen(database, "SELECT a FROM t WHERE id = " + id.toStdString()),
                  std::optional<std::string>("changed"));
-        table.Delete();
+        table.remove();
         QCOMPARE(countSeen(database, "SELECT COUNT(*) FROM t"), 1);
-        QCOMPARE(table.RecordCount(), 1);
+        QCOMPARE(table.recordCount(), 1);
     }
 
     void aNewRowWithNothingTypedIsDropped()
@@ -288,13 +288,13 @@ private slots:
         korvalo.open(QStringLiteral("t"));
         TADOTable& table = korvalo.table;
         table.setRecNo(1);
-        table.Insert();
-        QCOMPARE(table.RecNo(), 1);
-        QCOMPARE(table.RecordCount(), 3);
-        table.MoveBy(1);
+        table.insert();
+        QCOMPARE(table.recNo(), 1);
+        QCOMPARE(table.recordCount(), 3);
+        table.moveBy(1);
         QCOMPARE(table.state(), TDataSet::State::Browse);
-        QCOMPARE(table.RecordCount(), 2);
-        QCOMPARE(table.RecNo(), 1);
+        QCOMPARE(table.recordCount(), 2);
+        QCOMPARE(table.recNo(), 1);
         QCOMPARE(countSeen(database, "SELECT COUNT(*) FROM t"), 2);
     }
 
@@ -308,20 +308,20 @@ private slots:
         TADOTable& table = korvalo.table;
         table.fetchAll();
         // Rows are told apart by all their values (or SQLite's rowid).
-        QVERIFY(table.CanModify());
+        QVERIFY(table.canModify());
         table.setRecNo(0);
-        table.Edit();
+        table.edit();
         table.setFieldValue(field(table, QStringLiteral("a")), std::string("edited"));
         try {
-            table.Post();
+            table.post();
         } catch (const std::exception&) {
-            table.Cancel();
+            table.cancel();
         }
         QVERIFY(countSeen(database, "SELECT COUNT(*) FROM t WHERE a = 'edited'") <= 1);
         QCOMPARE(countSeen(database, "SELECT COUNT(*) FROM t"), 3);
         bool deleted = true;
         try {
-            table.Delete();
+            table.remove();
         } catch (const std::exception&) {
             deleted = false;
         }
@@ -338,12 +338,12 @@ private slots:
         TADOQuery query(connection);
         query.setSQL({QStringLiteral("SELECT COUNT(*) AS n, MAX(a) AS m FROM t")});
         query.open();
-        QVERIFY(!query.CanModify());
-        QCOMPARE(query.RecordCount(), 1);
-        QVERIFY_THROWS_EXCEPTION(std::exception, query.Edit());
-        QVERIFY_THROWS_EXCEPTION(std::exception, query.Append());
+        QVERIFY(!query.canModify());
+        QCOMPARE(query.recordCount(), 1);
+        QVERIFY_THROWS_EXCEPTION(std::exception, query.edit());
+        QVERIFY_THROWS_EXCEPTION(std::exception, query.append());
         QCOMPARE(query.state(), TDataSet::State::Browse);
-        QCOMPARE(query.RecordCount(), 1);
+        QCOMPARE(query.recordCount(), 1);
     }
 
     void closingDropsAnUnpostedChange()
@@ -353,12 +353,12 @@ private slots:
         database.exec("INSERT INTO t VALUES (1, 'a')");
         Korvalo korvalo(database);
         korvalo.open(QStringLiteral("t"));
-        korvalo.table.Edit();
+        korvalo.table.edit();
         korvalo.table.setFieldValue(field(korvalo.table, QStringLiteral("a")), std::string("lost"));
         korvalo.table.close();
         QCOMPARE(valueSeen(database, "SELECT a FROM t"), std::optional<std::string>("a"));
-        QCOMPARE(korvalo.table.RecordCount(), 0);
-        QCOMPARE(korvalo.table.FieldCount(), 0);
+        QCOMPARE(korvalo.table.recordCount(), 0);
+        QCOMPARE(korvalo.table.fieldCount(), 0);
     }
 };
 

@@ -131,26 +131,26 @@ class TestHostileNames : public QObject {
         }
         ++opened;
         QCOMPARE(fields.names.size(), 2);
-        QCOMPARE(table.FieldCount(), 2);
-        QCOMPARE(table.Fields(0).FieldName(), fields.names.value(0));
-        QCOMPARE(table.Fields(1).FieldName(), fields.names.value(1));
+        QCOMPARE(table.fieldCount(), 2);
+        QCOMPARE(table.fields(0).FieldName(), fields.names.value(0));
+        QCOMPARE(table.fields(1).FieldName(), fields.names.value(1));
         table.fetchAll();
-        QCOMPARE(table.RecordCount(), 2);
+        QCOMPARE(table.recordCount(), 2);
     }
 
     void edit(TADOTable& table, const QString& tableName, const QString& column)
     {
-        if (!table.active() || !table.CanModify())
+        if (!table.Active() || !table.canModify())
             return;
-        table.First();
+        table.first();
         const QString id = shownText(table, 0, QStringLiteral("id"));
         try {
-            table.Edit();
-            table.setFieldValue(table.Fields(1), std::string("edited"));
-            table.Post();
+            table.edit();
+            table.setFieldValue(table.fields(1), std::string("edited"));
+            table.post();
         } catch (const std::exception& error) {
             qInfo("'%s' refuses the edit: %s", qPrintable(tableName), error.what());
-            table.Cancel();
+            table.cancel();
             ++failedCleanly;
             return;
         }

@@ -157,10 +157,10 @@ private slots:
         }
         reopen();
         const QStringList stored = rowsOf(database->connection(), "SELECT id, txt, big, dbl, num, d, ts FROM v");
-        QCOMPARE(table->RecordCount(), stored.size());
-        for (qsizetype row = 0; row < table->RecordCount(); ++row) {
-            for (int index = 0; index < table->FieldCount(); ++index) {
-                const TField& field = table->Fields(index);
+        QCOMPARE(table->recordCount(), stored.size());
+        for (qsizetype row = 0; row < table->recordCount(); ++row) {
+            for (int index = 0; index < table->fieldCount(); ++index) {
+                const TField& field = table->fields(index);
                 const CellView cell = table->cell(row, field);
                 const QString text = field.displayText(cell);
                 QCOMPARE(field.editText(cell), text);
@@ -176,19 +176,19 @@ private slots:
         for (const QString& line : stored) {
             const QString id = line.section(QLatin1Char('|'), 0, 0);
             qsizetype row = 0;
-            while (row < table->RecordCount() && shownText(*table, row, QStringLiteral("id")) != id)
+            while (row < table->recordCount() && shownText(*table, row, QStringLiteral("id")) != id)
                 ++row;
-            QVERIFY(row < table->RecordCount());
+            QVERIFY(row < table->recordCount());
             const CellView big = table->cell(row, fieldNamed(*table, QStringLiteral("big")));
             QCOMPARE(QString::fromStdString(big.value().value_or("NULL")), line.section(QLatin1Char('|'), 2, 2));
         }
 
         const QStringList before = signature();
-        for (qsizetype row = 0; row < table->RecordCount(); ++row) {
+        for (qsizetype row = 0; row < table->recordCount(); ++row) {
             table->setRecNo(row);
-            table->Edit();
+            table->edit();
             table->setFieldValue(fieldNamed(*table, QStringLiteral("after_")), std::string("edited"));
-            table->Post();
+            table->post();
         }
         QCOMPARE(signature(), before);
         QCOMPARE(rowsOf(database->connection(), "SELECT DISTINCT after_ FROM v"), QStringList{"edited"});
@@ -230,15 +230,15 @@ private slots:
         const QStringList before = rowsOf(database->connection(), "SELECT * FROM v ORDER BY id");
         table->setRecNo(0);
         const QString id = shownText(*table, 0, QStringLiteral("id"));
-        table->Edit();
+        table->edit();
         table->setFieldValue(fieldNamed(*table, field), value.toStdString());
         try {
-            table->Post();
+            table->post();
         } catch (const std::exception& error) {
             qInfo("refused: %s", error.what());
             ++refusedWrites;
             QCOMPARE(table->state(), TDataSet::State::Edit);
-            table->Cancel();
+            table->cancel();
             QCOMPARE(rowsOf(database->connection(), "SELECT * FROM v ORDER BY id"), before);
             return;
         }
@@ -253,7 +253,7 @@ private slots:
             rowsOf(database->connection(), "SELECT " + column + " FROM v WHERE id = " + id.toStdString());
         if (field == QLatin1String("memo"))
             return;
-        QCOMPARE(QString::fromStdString(table->cell(table->RecNo(), fieldNamed(*table, field)).value().value_or("NULL")),
+        QCOMPARE(QString::fromStdString(table->cell(table->recNo(), fieldNamed(*table, field)).value().value_or("NULL")),
                  storedValue.value(0));
         if (field == QLatin1String("txt"))
             QCOMPARE(storedValue.value(0).toUtf8(), QString::fromUtf8(value).toUtf8());

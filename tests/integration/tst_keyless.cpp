@@ -97,15 +97,15 @@ private slots:
             QString refusal;
             try {
                 if (remove) {
-                    table.Delete();
+                    table.remove();
                 } else {
-                    table.Edit();
+                    table.edit();
                     table.setFieldValue(fieldNamed(table, field), value.arg(row + 1).toStdString());
-                    table.Post();
+                    table.post();
                 }
             } catch (const std::exception& error) {
                 refusal = QString::fromUtf8(error.what());
-                table.Cancel();
+                table.cancel();
             }
             const QStringList after = rowsOf(database.connection(), "SELECT * FROM t");
             const Change change = compare(before, after);

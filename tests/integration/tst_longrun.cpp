@@ -67,16 +67,16 @@ private slots:
             connectCommand(connection, tables, fields, database.connectionString());
             QCOMPARE(tables.names.size(), kTables);
             selectTable(tables.names.value(cycle % kTables), fields, table, source);
-            QCOMPARE(table.RecordCount(), kRows);
+            QCOMPARE(table.recordCount(), kRows);
             table.setRecNo(cycle % kRows);
-            table.Edit();
+            table.edit();
             table.setFieldValue(fieldNamed(table, QStringLiteral("name")), "cycle " + std::to_string(cycle));
-            table.Post();
+            table.post();
             if (cycle % 10 == 0) {
-                table.Append();
+                table.append();
                 table.setFieldValue(fieldNamed(table, QStringLiteral("qty")), std::string("1"));
-                table.Post();
-                table.Delete();
+                table.post();
+                table.remove();
             }
             if (cycle + 1 == kWarmUp)
                 afterWarmUp = residentKiB();

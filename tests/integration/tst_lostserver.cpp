@@ -139,29 +139,29 @@ private slots:
         VectorNames fields;
         connectCommand(connection, tables, fields, string);
         selectTable(QStringLiteral("items"), fields, table, source);
-        QCOMPARE(table.RecordCount(), 3);
+        QCOMPARE(table.recordCount(), 3);
         {
             auto back = halted(driver);
 
-            table.Edit();
+            table.edit();
             table.setFieldValue(fieldNamed(table, QStringLiteral("name")), std::string("mine"));
-            QVERIFY(!driverError("post", [&] { table.Post(); }).isEmpty());
+            QVERIFY(!driverError("post", [&] { table.post(); }).isEmpty());
             QCOMPARE(table.state(), TDataSet::State::Edit);
             QCOMPARE(shownText(table, 0, QStringLiteral("name")), QStringLiteral("mine"));
-            table.Cancel();
+            table.cancel();
             QCOMPARE(shownText(table, 0, QStringLiteral("name")), QStringLiteral("one"));
 
             table.close();
             QVERIFY(!driverError("re-read", [&] { table.open(); }).isEmpty());
-            QVERIFY(!table.active());
+            QVERIFY(!table.Active());
 
             QVERIFY(!driverError("choose", [&] { selectTable(QStringLiteral("other"), fields, table, source); })
                          .isEmpty());
-            QVERIFY(!table.active());
+            QVERIFY(!table.Active());
 
             QVERIFY(!driverError("connect", [&] { connectCommand(connection, tables, fields, string); })
                          .isEmpty());
-            QVERIFY(!connection.connected());
+            QVERIFY(!connection.Connected());
             QVERIFY(tables.names.isEmpty());
             faults += 4;
         }
@@ -170,9 +170,9 @@ private slots:
         connectCommand(connection, tables, fields, string);
         QVERIFY(tables.names.contains(QStringLiteral("items")));
         selectTable(QStringLiteral("items"), fields, table, source);
-        table.Edit();
+        table.edit();
         table.setFieldValue(fieldNamed(table, QStringLiteral("name")), std::string("back"));
-        table.Post();
+        table.post();
         QCOMPARE(seen(string, "SELECT name FROM items WHERE id = 1"), "back");
         run(string, "UPDATE items SET name = 'one' WHERE id = 1");
     }
@@ -190,7 +190,7 @@ private slots:
         window.Edit1->setText(connectionString(driver));
         QTest::mouseClick(window.Button2, Qt::LeftButton);
         choose(window, QStringLiteral("items"));
-        QVERIFY(window.ADOTable1->active());
+        QVERIFY(window.ADOTable1->Active());
         QVERIFY(presenter.shown.empty());
         window.DBGrid1->setFocus();
         QTest::keyClick(window.DBGrid1, Qt::Key_Right);
@@ -221,7 +221,7 @@ private slots:
         QTest::mouseClick(window.Button2, Qt::LeftButton);
         choose(window, QStringLiteral("items"));
         QCOMPARE(presenter.shown.size(), size_t(4));
-        QCOMPARE(window.ADOTable1->RecordCount(), 3);
+        QCOMPARE(window.ADOTable1->recordCount(), 3);
         QCOMPARE(seen(connectionString(driver), "SELECT name FROM items WHERE id = 1"), "one");
     }
 
@@ -250,7 +250,7 @@ private slots:
         QTest::mouseClick(window.Button2, Qt::LeftButton);
         choose(window, QStringLiteral("big"));
         TADOTable& table = *window.ADOTable1;
-        QVERIFY(table.active());
+        QVERIFY(table.Active());
         QVERIFY(!table.allRowsRead());
         QSignalSpy failures(&table, &TCustomADODataSet::readFailed);
         {
@@ -262,24 +262,24 @@ private slots:
             QCOMPARE(failures.count(), streams ? 1 : 0);
             QCOMPARE(presenter.shown.size(), size_t(failures.count()));
             if (streams) {
-                QVERIFY(table.RecordCount() < kBigRows);
+                QVERIFY(table.recordCount() < kBigRows);
                 ++faults;
             } else {
-                QCOMPARE(table.RecordCount(), kBigRows);
+                QCOMPARE(table.recordCount(), kBigRows);
             }
             QTest::qWait(50);
             QCOMPARE(failures.count(), streams ? 1 : 0);
 
-            table.Edit();
+            table.edit();
             table.setFieldValue(fieldNamed(table, QStringLiteral("name")), std::string("mine"));
-            QVERIFY(!driverError("post", [&] { table.Post(); }).isEmpty());
+            QVERIFY(!driverError("post", [&] { table.post(); }).isEmpty());
             QCOMPARE(table.state(), TDataSet::State::Edit);
-            table.Cancel();
+            table.cancel();
             ++faults;
         }
         QTest::mouseClick(window.Button2, Qt::LeftButton);
         choose(window, QStringLiteral("big"));
-        QVERIFY(table.active());
+        QVERIFY(table.Active());
         QCOMPARE(presenter.shown.size(), size_t(streams ? 1 : 0));
     }
 
@@ -296,23 +296,23 @@ private slots:
         VectorNames fields;
         connectCommand(connection, tables, fields, string);
         selectTable(QStringLiteral("items"), fields, table, source);
-        table.Edit();
+        table.edit();
         table.setFieldValue(fieldNamed(table, QStringLiteral("name")), std::string("mine"));
         servers->freezeMariaDB();
         {
             auto thaw = qScopeGuard([this] { servers->thawMariaDB(); });
             QElapsedTimer elapsed;
             elapsed.start();
-            const QString message = driverError("post to a frozen server", [&] { table.Post(); });
+            const QString message = driverError("post to a frozen server", [&] { table.post(); });
             qInfo("the frozen server's error came after %lld ms", elapsed.elapsed());
             QVERIFY2(message.contains(QLatin1String("Lost connection")), qPrintable(message));
             QCOMPARE(table.state(), TDataSet::State::Edit);
             ++faults;
         }
-        table.Cancel();
+        table.cancel();
         connectCommand(connection, tables, fields, string);
         selectTable(QStringLiteral("items"), fields, table, source);
-        QCOMPARE(table.RecordCount(), 3);
+        QCOMPARE(table.recordCount(), 3);
     }
 
 private:

@@ -35,7 +35,7 @@ QString failure(const std::function<void()>& action)
 
 QString text(TDataSet& dataSet, qsizetype row, int field)
 {
-    return dataSet.Fields(field).displayText(dataSet.cell(row, dataSet.Fields(field)));
+    return dataSet.fields(field).displayText(dataSet.cell(row, dataSet.fields(field)));
 }
 
 const QString missingDataSource =
@@ -81,12 +81,12 @@ private slots:
         Fixture fixture;
         fixture.open(sql);
         TADOQuery& query = fixture.query;
-        QVERIFY(query.active());
-        QCOMPARE(query.FieldCount(), 2);
-        QCOMPARE(query.Fields(0).FieldName(), QStringLiteral("id"));
-        QCOMPARE(query.Fields(1).FieldName(), QStringLiteral("name"));
-        QCOMPARE(query.RecordCount(), qsizetype(rows));
-        QCOMPARE(query.RecNo(), rows ? 0 : -1);
+        QVERIFY(query.Active());
+        QCOMPARE(query.fieldCount(), 2);
+        QCOMPARE(query.fields(0).FieldName(), QStringLiteral("id"));
+        QCOMPARE(query.fields(1).FieldName(), QStringLiteral("name"));
+        QCOMPARE(query.recordCount(), qsizetype(rows));
+        QCOMPARE(query.recNo(), rows ? 0 : -1);
         if (rows)
             QCOMPARE(text(query, 1, 1), QStringLiteral("two"));
     }
@@ -107,7 +107,7 @@ private slots:
         for (int time = 1; time <= 2; ++time) {
             QCOMPARE(failure([&] { fixture.query.open(); }),
                      QStringLiteral("ADOQuery1: CommandText does not return a result set"));
-            QVERIFY(!fixture.query.active());
+            QVERIFY(!fixture.query.Active());
             QCOMPARE(valueSeen(fixture.database, "SELECT id FROM t WHERE name = 'two'"),
                      std::optional<std::string>(std::to_string(2 + (step ? time * step : 0))));
         }
@@ -126,8 +126,8 @@ private slots:
             return;
         }
         fixture.open(batch);
-        QCOMPARE(fixture.query.FieldCount(), 2);
-        QCOMPARE(fixture.query.RecordCount(), 3);
+        QCOMPARE(fixture.query.fieldCount(), 2);
+        QCOMPARE(fixture.query.recordCount(), 3);
         QCOMPARE(valueSeen(fixture.database, "SELECT COUNT(*) FROM t"), std::optional<std::string>("3"));
     }
 
@@ -171,9 +171,9 @@ private slots:
             QCOMPARE(parameters[0].type->sqlType, SQLSMALLINT(SQL_VARCHAR));
             break;
         }
-        QVERIFY(fixture.query.active());
-        QCOMPARE(fixture.query.FieldCount(), 2);
-        QCOMPARE(fixture.query.RecordCount(), 0);
+        QVERIFY(fixture.query.Active());
+        QCOMPARE(fixture.query.fieldCount(), 2);
+        QCOMPARE(fixture.query.recordCount(), 0);
     }
 
     // Describing is only tried: nothing is raised until the statement runs,
@@ -246,7 +246,7 @@ private slots:
         TADOQuery query(connection);
         query.setSQL({});
         QCOMPARE(failure([&] { query.open(); }), message);
-        QCOMPARE(connection.connected(), connects);
+        QCOMPARE(connection.Connected(), connects);
     }
 
     void aSingleTableResultIsEditable()
@@ -254,16 +254,16 @@ private slots:
         Fixture fixture;
         fixture.open(QStringLiteral("SELECT id, name FROM t ORDER BY id"));
         TADOQuery& query = fixture.query;
-        QVERIFY(query.CanModify());
+        QVERIFY(query.canModify());
         query.setRecNo(1);
-        query.Edit();
-        query.setFieldValue(query.Fields(1), std::string("changed"));
-        query.Post();
+        query.edit();
+        query.setFieldValue(query.fields(1), std::string("changed"));
+        query.post();
         QCOMPARE(valueSeen(fixture.database, "SELECT name FROM t WHERE id = 2"), std::optional<std::string>("changed"));
 
         fixture.query.close();
         fixture.open(QStringLiteral("SELECT COUNT(*) FROM t"));
-        QVERIFY(!query.CanModify());
+        QVERIFY(!query.canModify());
     }
 
     void aTrailingLineBreakMakesTheSameStatement()
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(plain, QStringLiteral("SELECT id, name\r\nFROM t\r\n"));
         query.open();
         query.fetchAll();
-        QCOMPARE(query.RecordCount(), 2);
+        QCOMPARE(query.recordCount(), 2);
     }
 };
 

@@ -156,7 +156,7 @@ private slots:
             QVERIFY2(presenter->shown[0].text.contains(QLatin1String("database is locked")),
                      qPrintable(presenter->shown[0].text));
             QCOMPARE(table().state(), TDataSet::State::Edit);
-            QCOMPARE(table().RecNo(), 0);
+            QCOMPARE(table().recNo(), 0);
             QCOMPARE(shownText(table(), 0, QStringLiteral("name")), QStringLiteral("mine"));
             QCOMPARE(shownText(table(), 0, QStringLiteral("qty")), QStringLiteral("42"));
             QCOMPARE(shownText(table(), 1, QStringLiteral("name")), QStringLiteral("two"));
@@ -166,7 +166,7 @@ private slots:
         key(Qt::Key_Down);
         QCOMPARE(presenter->shown.size(), size_t(1));
         QCOMPARE(table().state(), TDataSet::State::Browse);
-        QCOMPARE(table().RecNo(), 1);
+        QCOMPARE(table().recNo(), 1);
         QCOMPARE(seen(*database, "SELECT name || '/' || qty FROM t WHERE id = 1"), "mine/42");
         QCOMPARE(seen(*database, "SELECT name || '/' || qty FROM t WHERE id = 2"), "two/20");
     }
@@ -177,20 +177,20 @@ private slots:
     {
         {
             OtherWriter other(*database, true);
-            QVERIFY_THROWS_EXCEPTION(std::exception, table().Delete());
+            QVERIFY_THROWS_EXCEPTION(std::exception, table().remove());
             ++refusals;
-            QCOMPARE(table().RecordCount(), 2);
-            table().Append();
+            QCOMPARE(table().recordCount(), 2);
+            table().append();
             table().setFieldValue(fieldNamed(table(), QStringLiteral("name")), std::string("new"));
-            QVERIFY_THROWS_EXCEPTION(std::exception, table().Post());
+            QVERIFY_THROWS_EXCEPTION(std::exception, table().post());
             ++refusals;
             QCOMPARE(table().state(), TDataSet::State::Insert);
-            QCOMPARE(table().RecordCount(), 3);
+            QCOMPARE(table().recordCount(), 3);
             other.commit();
         }
-        table().Post();
-        table().First();
-        table().Delete();
+        table().post();
+        table().first();
+        table().remove();
         QCOMPARE(seen(*database, "SELECT group_concat(name) FROM (SELECT name FROM t ORDER BY id)"), "two,new");
         QVERIFY(presenter->shown.empty());
     }

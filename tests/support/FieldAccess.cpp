@@ -6,9 +6,9 @@
 
 const TField& fieldNamed(const TDataSet& dataSet, const QString& name)
 {
-    for (int index = 0; index < dataSet.FieldCount(); ++index) {
-        if (dataSet.Fields(index).FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return dataSet.Fields(index);
+    for (int index = 0; index < dataSet.fieldCount(); ++index) {
+        if (dataSet.fields(index).FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return dataSet.fields(index);
     }
     throw std::runtime_error("no field " + name.toStdString());
 }

@@ -363,7 +363,7 @@ private slots:
         QFETCH(bool, editable);
         const TField field = makeField(type, QStringLiteral("f"), size, readOnly);
         QCOMPARE(field.DisplayWidth(), width);
-        QCOMPARE(field.Alignment(), (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        QCOMPARE(field.alignment(), (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         QCOMPARE(field.canEdit(), editable);
     }
 };
