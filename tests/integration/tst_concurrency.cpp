@@ -101,6 +101,13 @@ public:
 private:
     int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
     std::string tag() { return std::to_string(step_); }
+    // Appending keeps GCC 12 from a false -Wrestrict on "x" + std::string&&.
+    std::string tagged(const char* prefix)
+    {
+        std::string text(prefix);
+        text += tag();
+        return text;
+    }
 
     void reread()
     {
@@ -192,7 +199,7 @@ private:
         const bool onA = pick(2) == 0;
         const char* name = onA ? "a" : "b";
         const CellValue read = shown(row, name);
-        const CellValue mine = onA ? CellValue("k" + tag()) : CellValue(std::to_string(100000 + step_));
+        const CellValue mine = onA ? CellValue(tagged("k")) : CellValue(std::to_string(100000 + step_));
         const Table before = snapshot(database_.connection());
         const auto current = before.find(id);
         const bool conflict = current == before.end() || (onA ? current->second.first : current->second.second) != read;
@@ -223,11 +230,11 @@ private:
         const Table before = snapshot(database_.connection());
         const bool conflict = before.count(id) > 0;
         Table accepted = before;
-        accepted[id] = {CellValue("n" + tag()), CellValue("7")};
+        accepted[id] = {CellValue(tagged("n")), CellValue("7")};
         check(conflict, before, accepted, [&] {
             table_.append();
             table_.setFieldValue(fieldNamed(table_, QStringLiteral("id")), std::to_string(id));
-            table_.setFieldValue(fieldNamed(table_, QStringLiteral("a")), "n" + tag());
+            table_.setFieldValue(fieldNamed(table_, QStringLiteral("a")), tagged("n"));
             table_.setFieldValue(fieldNamed(table_, QStringLiteral("b")), std::string("7"));
             table_.post();
         }, "append");
