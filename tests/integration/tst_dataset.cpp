@@ -1,9 +1,9 @@
+#include "catalogue/TADOTable.h"
 #include "data/BlockFetcher.h"
 #include "data/TADOConnection.h"
-#include "data/TADOQuery.h"
-#include "data/TADOTable.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
+#include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
 
 #include <QSignalSpy>
