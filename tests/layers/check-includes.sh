@@ -8,46 +8,37 @@ set -uo pipefail
 src=${1:?usage: check-includes.sh SOURCE_FOLDER}
 cd "$src" || exit 2
 
-rank() {
-  case $1 in
-    core) echo 0 ;;
-    odbc) echo 1 ;;
-    data) echo 2 ;;
-    view) echo 3 ;;
-    catalogue | sql) echo 4 ;;
-    app) echo 5 ;;
-    program) echo 6 ;;
-    *) echo -1 ;;
-  esac
-}
-
-offences=0
-while IFS= read -r file; do
-  file=${file#./}
-  if [[ $file == */* ]]; then layer=${file%%/*}; else layer=program; fi
-  own=$(rank "$layer")
-  if ((own < 0)); then
-    echo "$file: folder '$layer' is not in the layer order"
-    offences=$((offences + 1))
-    continue
-  fi
-  while IFS= read -r line; do
-    number=${line%%:*}
-    header=$(sed -E 's/^[^"]*"([^"]*)".*/\1/' <<<"${line#*:}")
-    # A header named without a folder sits beside the file.
-    [[ $header == */* ]] || continue
-    target=${header%%/*}
-    other=$(rank "$target")
-    ((other < 0)) && continue # not one of ours (a system or generated path)
-    if ((other > own)) || { ((other == own)) && [[ $target != "$layer" ]]; }; then
-      echo "$file:$number: $layer includes $header"
-      offences=$((offences + 1))
-    fi
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
-done < <(find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) | sort)
-
-if ((offences > 0)); then
-  echo "$offences offences against the layer order"
-  exit 1
-fi
-echo "every include follows the layer order"
+# One line per file ("file") and per quoted include ("file:line:text").
+{
+  find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) | sed 's|^\./||'
+  grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' . |
+    sed 's|^\./||'
+} | sort | awk '
+  BEGIN {
+    split("core odbc data view catalogue sql app program", names, " ")
+    split("0 1 2 3 4 4 5 6", ranks, " ")
+    for (i in names) rank[names[i]] = ranks[i]
+  }
+  function layerOf(path) { return index(path, "/") ? substr(path, 1, index(path, "/") - 1) : "program" }
+  !/:[0-9]+:/ {
+    layer = layerOf($0)
+    if (!(layer in rank)) { print $0 ": folder \x27" layer "\x27 is not in the layer order"; offences++ }
+    next
+  }
+  {
+    split($0, part, ":")
+    file = part[1]; number = part[2]
+    layer = layerOf(file)
+    if (!(layer in rank)) next
+    header = $0; sub(/^[^"]*"/, "", header); sub(/".*/, "", header)
+    if (!index(header, "/")) next   # beside the file
+    target = layerOf(header)
+    if (!(target in rank)) next     # not one of ours
+    if (rank[target] > rank[layer] || (rank[target] == rank[layer] && target != layer)) {
+      print file ":" number ": " layer " includes " header; offences++
+    }
+  }
+  END {
+    if (offences) { print offences " offences against the layer order"; exit 1 }
+    print "every include follows the layer order"
+  }'
