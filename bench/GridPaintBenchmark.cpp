@@ -2,8 +2,8 @@
 // result. A benchmark, not a test: it reports times and cannot fail on them.
 #include "Sources.h"
 #include "app/KorvaloApplication.h"
+#include "catalogue/TADOTable.h"
 #include "data/TADOConnection.h"
-#include "data/TADOTable.h"
 #include "odbc/Environment.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"

@@ -3,7 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/NameList.h"
 #include "data/TADOConnection.h"
-#include "data/TADOQuery.h"
+#include "sql/TADOQuery.h"
 
 #include <QStringList>
 

@@ -13,8 +13,8 @@
 #include "sql/QueryCommand.h"
 #include "sql/StatementText.h"
 #include "data/TADOConnection.h"
-#include "data/TADOQuery.h"
-#include "data/TADOTable.h"
+#include "sql/TADOQuery.h"
+#include "catalogue/TADOTable.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
 

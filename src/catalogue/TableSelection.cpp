@@ -2,7 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/NameList.h"
-#include "data/TADOTable.h"
+#include "catalogue/TADOTable.h"
 #include "view/TDataSource.h"
 
 void selectTable(const std::optional<QString>& tableName, NameList& fieldNames, TADOTable& table,

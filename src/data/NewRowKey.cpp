@@ -14,14 +14,14 @@ constexpr size_t kNone = size_t(-1);
 
 } // namespace
 
-NewRowKey::NewRowKey(odbc::Connection& connection, odbc::Dialect dialect, const RowSetTarget& target)
+NewRowKey::NewRowKey(odbc::Connection& connection, const odbc::Dialect& dialect, const RowSetTarget& target)
     : connection_(connection), dialect_(dialect), target_(target)
 {
 }
 
 std::string NewRowKey::returningClause() const
 {
-    if (dialect_ != odbc::Dialect::PostgreSQL || target_.primaryKey.empty())
+    if (dialect_.insertedKey != odbc::InsertedKey::Returning || target_.primaryKey.empty())
         return {};
     std::string clause = " RETURNING ";
     for (const std::string& key : target_.primaryKey) {
@@ -38,19 +38,19 @@ std::vector<Condition> NewRowKey::find(odbc::Statement& insert, const RowValues&
         return returned(insert);
     if (auto key = givenKey(sent, given, nullptr))
         return *key;
-    if (dialect_ == odbc::Dialect::SQLite && target_.rowIdentifier.size() == 1) {
+    if (dialect_.insertedKey == odbc::InsertedKey::RowIdentifierQuery && target_.rowIdentifier.size() == 1) {
         odbc::ParameterDescription type;
         type.sqlType = SQL_BIGINT;
-        return {{target_.rowIdentifier.front(), queryValue("SELECT last_insert_rowid()"), type}};
+        return {{target_.rowIdentifier.front(), queryValue(dialect_.insertedKeyQuery), type}};
     }
-    // LAST_INSERT_ID() keeps the last value made on this connection, for any
-    // table: it is this row's only when its key column is auto-increment.
-    if (dialect_ == odbc::Dialect::MariaDB) {
+    // The last auto-increment value is the new row's only for a key column
+    // that is auto-increment and was given no value.
+    if (dialect_.insertedKey == odbc::InsertedKey::AutoIncrementQuery) {
         size_t missing = kNone;
         auto key = givenKey(sent, given, &missing);
         if (key && missing != kNone && target_.columns[missing].autoIncrement) {
             const TargetColumn& column = target_.columns[missing];
-            key->push_back({column.expression, queryValue("SELECT LAST_INSERT_ID()"), column.type});
+            key->push_back({column.expression, queryValue(dialect_.insertedKeyQuery), column.type});
             return *key;
         }
     }

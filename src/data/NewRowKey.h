@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ParameterisedSql.h"
-#include "odbc/Dialect.h"
+#include "odbc/dialect/Dialect.h"
 
 #include <optional>
 #include <string>
@@ -17,11 +17,10 @@ struct RowSetTarget;
 // source has its own SQL.
 class NewRowKey {
 public:
-    NewRowKey(odbc::Connection& connection, odbc::Dialect dialect, const RowSetTarget& target);
+    NewRowKey(odbc::Connection& connection, const odbc::Dialect& dialect, const RowSetTarget& target);
 
-    // What the INSERT must end with to return the key (PostgreSQL's
-    // RETURNING, as lastval() fails where no sequence was used); empty
-    // where the key is read another way.
+    // What the INSERT must end with to return the key; empty where the key
+    // is read another way.
     std::string returningClause() const;
 
     // Conditions that find the new row, read in the inserting transaction
@@ -36,6 +35,6 @@ private:
     CellValue queryValue(const std::string& sql);
 
     odbc::Connection& connection_;
-    odbc::Dialect dialect_;
+    const odbc::Dialect& dialect_;
     const RowSetTarget& target_;
 };

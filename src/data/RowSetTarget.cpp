@@ -39,7 +39,7 @@ bool isComparable(SQLSMALLINT type)
 }
 
 // The tables the columns come from, in column order, that the catalogue
-// lists as tables: PostgreSQL and MariaDB name a view as a column's base table.
+// lists as tables: some drivers name a view as a column's base table.
 std::vector<odbc::TableName> candidateTables(odbc::Connection& connection,
                                              const std::vector<odbc::ColumnOrigin>& origins, size_t visible)
 {
@@ -68,7 +68,7 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     if (origin.table.empty() || origin.column.empty()
         || odbc::tableName(connection, origin.catalog, origin.schema, origin.table) != target.table)
         return;
-    // SQLite names an alias as its own base column: a real column must exist
+    // Some drivers name an alias as its own base column: a real column must exist
     // under that exact name, and with the column's type.
     const bool real = std::any_of(realColumns.begin(), realColumns.end(), [&](const odbc::CatalogueColumn& c) {
         return c.name == origin.column && narrowType(c.sqlType) == narrowType(describedType);
@@ -81,7 +81,7 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     column.expression = odbc::quotedIdentifier(origin.column, connection.identifierQuote());
     column.autoIncrement = origin.autoIncrement;
     column.comparable = isComparable(describedType);
-    // SQL_DESC_UPDATABLE is trusted only for "no": SQLite says yes to anything.
+    // SQL_DESC_UPDATABLE is trusted only for "no": some drivers say yes to anything.
     column.writable = !seen && !origin.autoIncrement && origin.updatable != SQL_ATTR_READONLY;
 }
 

@@ -23,25 +23,9 @@ void requireOneRow(SQLLEN count, const std::string& action)
                     + " rows match it. Nothing was changed.");
 }
 
-// SQLite's driver silently ends a streaming cursor of the row set when
-// autocommit is switched; BEGIN and COMMIT leave it alone.
-odbc::Transaction::Control transactionControl(odbc::Dialect dialect)
-{
-    return dialect == odbc::Dialect::SQLite ? odbc::Transaction::Control::Statements
-                                            : odbc::Transaction::Control::CommitMode;
-}
-
-// SQLite's and PostgreSQL's drivers end a text parameter at its first NUL
-// byte and store the rest silently cut off (PostgreSQL cannot store one at
-// all); MariaDB's takes it whole.
-bool keepsNulBytes(odbc::Dialect dialect)
-{
-    return dialect == odbc::Dialect::MariaDB;
-}
-
 } // namespace
 
-TableWriter::TableWriter(odbc::Connection& connection, RowSetTarget target, odbc::Dialect dialect)
+TableWriter::TableWriter(odbc::Connection& connection, RowSetTarget target, const odbc::Dialect& dialect)
     : connection_(connection), target_(std::move(target)), dialect_(dialect)
 {
 }
@@ -79,11 +63,11 @@ RowValues TableWriter::update(const RowValues& original, const RowValues& curren
     sql.where(exactConditions(conditions, dialect_));
     const std::vector<Condition> afterKey = target_.identity.conditions(after);
     {
-        odbc::Transaction transaction(connection_, transactionControl(dialect_));
+        odbc::Transaction transaction(connection_, dialect_.transactionControl);
         SQLLEN count = sql.execute(connection_).rowCount();
-        // MariaDB counts changed rows: a row that already held the new values
-        // counts 0.
-        if (count == 0 && dialect_ == odbc::Dialect::MariaDB) {
+        // Where only changed rows count, a row that already held the new
+        // values counts 0.
+        if (count == 0 && dialect_.updateCountsChangedRows) {
             holdsNewValues.insert(holdsNewValues.begin(), afterKey.begin(), afterKey.end());
             count = countRows(holdsNewValues);
         }
@@ -98,7 +82,7 @@ void TableWriter::remove(const RowValues& original)
     checkRow(original);
     ParameterisedSql sql("DELETE FROM " + target_.qualifiedName);
     sql.where(exactConditions(target_.identity.conditions(original), dialect_));
-    odbc::Transaction transaction(connection_, transactionControl(dialect_));
+    odbc::Transaction transaction(connection_, dialect_.transactionControl);
     requireOneRow(sql.execute(connection_).rowCount(), "deleting");
     transaction.commit();
 }
@@ -111,7 +95,7 @@ RowValues TableWriter::insert(const RowValues& values, const std::vector<bool>& 
     RowValues sent(values.size());
     ParameterisedSql sql("INSERT INTO " + target_.qualifiedName);
     if (columns.empty())
-        sql += dialect_ == odbc::Dialect::MariaDB ? " () VALUES ()" : " DEFAULT VALUES";
+        sql += " " + dialect_.emptyInsert;
     for (size_t column : columns) {
         sql += (column == columns.front() ? " (" : ", ") + target_.columns[column].expression;
         sent[column] = values[column];
@@ -127,7 +111,7 @@ RowValues TableWriter::insert(const RowValues& values, const std::vector<bool>& 
 
     std::vector<Condition> key;
     {
-        odbc::Transaction transaction(connection_, transactionControl(dialect_));
+        odbc::Transaction transaction(connection_, dialect_.transactionControl);
         odbc::Statement statement = sql.execute(connection_);
         if (statement.rowCount() != 1)
             throw Exception("The data source did not add the row.");
@@ -154,7 +138,7 @@ std::vector<size_t> TableWriter::flaggedColumns(const std::vector<bool>& flags) 
 
 void TableWriter::checkSendable(const RowValues& values, const std::vector<size_t>& columns) const
 {
-    if (keepsNulBytes(dialect_))
+    if (dialect_.textKeepsNulBytes)
         return;
     for (size_t column : columns) {
         if (values[column] && values[column]->find('\0') != std::string::npos)

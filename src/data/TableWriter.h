@@ -2,14 +2,14 @@
 
 #include "data/RowSetTarget.h"
 #include "data/UpdateWriter.h"
-#include "odbc/Dialect.h"
+#include "odbc/dialect/Dialect.h"
 
 // The update writer for a row set whose base table and row identity are
 // known: builds each statement, runs it in its own transaction and reads the
 // row back.
 class TableWriter final : public UpdateWriter {
 public:
-    TableWriter(odbc::Connection& connection, RowSetTarget target, odbc::Dialect dialect);
+    TableWriter(odbc::Connection& connection, RowSetTarget target, const odbc::Dialect& dialect);
 
     bool writable(size_t column) const override;
     RowValues update(const RowValues& original, const RowValues& current,
@@ -30,5 +30,5 @@ private:
 
     odbc::Connection& connection_;
     RowSetTarget target_;
-    odbc::Dialect dialect_;
+    const odbc::Dialect& dialect_;
 };

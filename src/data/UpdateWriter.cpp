@@ -16,7 +16,7 @@ std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connecti
         std::optional<RowSetTarget> target = rowSetTarget(connection, statement, columns, hiddenColumns);
         if (!target)
             return nullptr;
-        return std::make_unique<TableWriter>(connection, std::move(*target), odbc::dialect(connection));
+        return std::make_unique<TableWriter>(connection, std::move(*target), odbc::dialectOf(connection));
     } catch (const odbc::OdbcError&) {
         // A driver that cannot describe where its columns come from gives a
         // row set that is only shown, not one that fails to open.

@@ -47,7 +47,7 @@ public:
 };
 
 // The row identifier a table command should fetch as a hidden trailing column
-// for a table without a primary key (SQLite's rowid), as an expression for
+// for a table without a primary key (a rowid pseudo column), as an expression for
 // its select list (odbc::tableCommandSql's trailing expression); none when
 // the table has a primary key, is a view, or the driver names no pseudo
 // column.

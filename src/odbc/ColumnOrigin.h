@@ -11,8 +11,8 @@ namespace odbc {
 class Statement;
 
 // Where a result column comes from, as the driver reports it. Drivers differ:
-// SQLite names an alias as its own base column, PostgreSQL a view as its own
-// base table, so these are claims to check against the catalogue.
+// one names an alias as its own base column, another a view as its own base
+// table, so these are claims to check against the catalogue.
 struct ColumnOrigin {
     std::string catalog;
     std::string schema;

@@ -13,9 +13,9 @@ struct TableName;
 std::vector<std::string> primaryKeyColumns(Connection& connection, const TableName& name);
 
 // The columns SQLSpecialColumns names as the best row identifier that it
-// marks as pseudo columns (SQLite's _ROWID_), are no real column of the table
+// marks as pseudo columns (such as _ROWID_), are no real column of the table
 // and are plain identifiers, so that they can stand unquoted in a statement:
-// quoted, an unknown name is a string literal to SQLite. Drivers that answer
+// quoted, an unknown name may be taken as a string literal. Drivers that answer
 // with real columns or do not say what they answer give nothing here.
 std::vector<std::string> pseudoRowIdentifier(Connection& connection, const TableName& name,
                                              const std::vector<CatalogueColumn>& realColumns);

@@ -15,7 +15,7 @@ std::string quotedIdentifier(const std::string& name, const std::string& quote);
 
 // A catalogue search pattern that matches this name: "_" and "%" are escaped
 // to match themselves. The escape character itself is matched by "_", since
-// drivers disagree on how it escapes itself (psqlODBC reads "\\" as two
+// drivers disagree on how it escapes itself (one reads "\\" as two
 // backslashes); with it, and with drivers that match case-insensitively, the
 // pattern can match other names too, so every row must be checked.
 std::string exactPattern(const std::string& name, const std::string& escape);

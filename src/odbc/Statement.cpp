@@ -106,7 +106,7 @@ std::optional<std::string> Statement::text(SQLUSMALLINT column)
 {
     // A short value takes one call. A longer one is read on in a part as
     // long as the driver says is left (or doubling parts when it cannot
-    // tell): SQLite's driver measures the whole rest of the value on every
+    // tell): a driver may measure the whole rest of the value on every
     // call, so small parts would make reading a 10 MB text take minutes.
     constexpr size_t firstPart = 512;
     constexpr size_t largestPart = size_t(64) << 20;

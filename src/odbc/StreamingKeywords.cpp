@@ -1,34 +1,9 @@
 #include "odbc/StreamingKeywords.h"
 
+#include "odbc/dialect/Dialect.h"
 
 namespace odbc {
 namespace {
-
-struct Keyword {
-    // The keyword and the other spellings the driver takes for it.
-    std::vector<std::string_view> names;
-    std::string value;
-};
-
-std::vector<Keyword> keywordsFor(StreamingDriver driver)
-{
-    switch (driver) {
-    case StreamingDriver::SQLite:
-        return {{{"StepAPI"}, "1"}};
-    case StreamingDriver::PostgreSQL:
-        // B6 and A7 are psqlODBC's short forms; CX packs UseDeclareFetch
-        // among other flags.
-        return {{{"UseDeclareFetch", "B6", "CX"}, "1"}, {{"Fetch", "A7"}, std::to_string(kPostgresFetchRows)}};
-    case StreamingDriver::Unknown:
-        break;
-    }
-    return {};
-}
-
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 bool isDataSourceKey(std::string_view key)
 {
@@ -78,29 +53,18 @@ Source sourceOf(const std::string& connectionString, const OdbcSettings& setting
     return source;
 }
 
-bool userSets(const Source& source, const Keyword& keyword, const OdbcSettings& settings)
+bool userSets(const Source& source, const ConnectionKeyword& keyword, const OdbcSettings& settings)
 {
-    for (std::string_view name : keyword.names) {
+    for (const std::string& name : keyword.names) {
         if (attributeValue(source.attributes, name))
             return true;
-        if (source.dsn && settings.dataSourceValue(*source.dsn, std::string(name)))
+        if (source.dsn && settings.dataSourceValue(*source.dsn, name))
             return true;
     }
     return false;
 }
 
 } // namespace
-
-StreamingDriver streamingDriverOf(std::string_view library)
-{
-    const size_t slash = library.rfind('/');
-    const std::string_view file = slash == std::string_view::npos ? library : library.substr(slash + 1);
-    if (startsWith(file, "libsqlite3odbc"))
-        return StreamingDriver::SQLite;
-    if (startsWith(file, "psqlodbc"))
-        return StreamingDriver::PostgreSQL;
-    return StreamingDriver::Unknown;
-}
 
 std::string withStreamingKeywords(const std::string& connectionString, const OdbcSettings& settings)
 {
@@ -113,13 +77,13 @@ std::string withStreamingKeywords(const std::string& connectionString, const Odb
     if (library.empty())
         library = source.driver;
     std::string result = connectionString;
-    for (const Keyword& keyword : keywordsFor(streamingDriverOf(library))) {
+    for (const ConnectionKeyword& keyword : dialectOfDriverFile(library).connectionKeywords) {
         if (userSets(source, keyword, settings))
             continue;
         const auto last = result.find_last_not_of(" \t");
         if (last != std::string::npos && result[last] != ';')
             result += ';';
-        result += std::string(keyword.names.front()) + '=' + keyword.value;
+        result += keyword.names.front() + '=' + keyword.value;
     }
     return result;
 }

@@ -22,19 +22,9 @@ public:
     virtual std::string driverLibrary(const std::string& name) const = 0;
 };
 
-enum class StreamingDriver { Unknown, SQLite, PostgreSQL };
-
-// Rows psqlODBC fetches per round trip while streaming. Measured on a
-// million rows of six columns: 1000 gives the first rows as soon as 256 does
-// and reads the whole row set an eighth sooner; 2000 and more delay the
-// first rows.
-constexpr int kPostgresFetchRows = 1000;
-
-// The driver a library is, told by its file name (with or without folder).
-StreamingDriver streamingDriverOf(std::string_view library);
-
 // The connection string with the keywords that make a known driver stream
-// rows as they are fetched instead of reading the whole result at execute.
+// rows as they are fetched instead of reading the whole result at execute
+// (the connection keywords of the driver file's dialect).
 // A keyword the user set, in the string or in the DSN's entry, stays as set;
 // a driver that cannot be told leaves the string unchanged.
 std::string withStreamingKeywords(const std::string& connectionString, const OdbcSettings& settings);

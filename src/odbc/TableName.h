@@ -7,9 +7,8 @@ namespace odbc {
 
 class Connection;
 
-// A table's name with only the parts the driver uses: no catalog where it
-// knows none (SQLite), no schema where it knows none (MariaDB). Empty parts
-// are absent.
+// A table's name with only the parts the driver uses: no catalog or no
+// schema where it knows none. Empty parts are absent.
 struct TableName {
     std::string catalog;
     std::string schema;

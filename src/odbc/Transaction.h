@@ -11,11 +11,11 @@ class Transaction {
 public:
     // How it is begun and ended: by switching autocommit off and SQLEndTran,
     // or by BEGIN, COMMIT and ROLLBACK statements for a driver that ends the
-    // connection's open cursors when autocommit is switched (SQLite's
-    // streaming cursor stops without an error). Where SQLEndTran's rollback
-    // closes the connection's cursors (psqlODBC with UseDeclareFetch: the
-    // row set's next fetch fails with HY010), a ROLLBACK statement undoes
-    // the work instead; the held cursor outlives it.
+    // connection's open cursors when autocommit is switched (a streaming
+    // cursor may stop without an error). Where SQLEndTran's rollback closes
+    // the connection's cursors (the row set's next fetch fails with HY010),
+    // a ROLLBACK statement undoes the work instead; the held cursor outlives
+    // it. The data source's dialect says which control it needs.
     enum class Control { CommitMode, Statements };
 
     explicit Transaction(Connection& connection, Control control = Control::CommitMode);

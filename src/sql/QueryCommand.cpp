@@ -1,6 +1,6 @@
 #include "sql/QueryCommand.h"
 
-#include "data/TADOQuery.h"
+#include "sql/TADOQuery.h"
 #include "view/TDataSource.h"
 
 void queryCommand(const QStringList& lines, TADOQuery& query, TDataSource& dataSource)

@@ -1,8 +1,8 @@
 #include "GuiTest.h"
 
 #include "app/Unit1.h"
+#include "catalogue/TADOTable.h"
 #include "data/TADOConnection.h"
-#include "data/TADOTable.h"
 #include "support/DriverTest.h"
 
 #include <QLineEdit>

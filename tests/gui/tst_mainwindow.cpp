@@ -2,11 +2,11 @@
 
 #include "app/ToolTipTiming.h"
 #include "app/Unit1.h"
+#include "catalogue/TADOTable.h"
 #include "data/TADOConnection.h"
-#include "data/TADOQuery.h"
-#include "data/TADOTable.h"
-#include "view/TDBGrid.h"
 #include "data/TDataSet.h"
+#include "sql/TADOQuery.h"
+#include "view/TDBGrid.h"
 #include "view/TDataSource.h"
 
 #include <QElapsedTimer>

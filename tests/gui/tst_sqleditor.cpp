@@ -1,11 +1,11 @@
 #include "GuiTest.h"
 
 #include "app/Unit1.h"
+#include "catalogue/TADOTable.h"
 #include "data/TADOConnection.h"
-#include "data/TADOQuery.h"
-#include "data/TADOTable.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
+#include "sql/TADOQuery.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/SelectionListBox.h"
 #include "app/Unit1.h"
+#include "catalogue/TADOTable.h"
 #include "data/TADOConnection.h"
-#include "data/TADOQuery.h"
-#include "data/TADOTable.h"
+#include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
 #include "view/TDataSource.h"
 

@@ -1,9 +1,10 @@
+#include "catalogue/TADOTable.h"
 #include "data/BlockFetcher.h"
 #include "data/TADOConnection.h"
-#include "data/TADOQuery.h"
-#include "data/TADOTable.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
+#include "odbc/dialect/Dialect.h"
+#include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
 
 #include <QSignalSpy>
@@ -134,9 +135,10 @@ private slots:
         QVERIFY(!korvalo.table.allRowsRead());
         QCOMPARE(korvalo.table.recNo(), 0);
         qInfo("peak memory grew by %zu bytes while opening", grown);
-        // Where the driver streams, opening holds one block, not the result
-        // (50 to 100 MB where the driver reads it all at execute, as MariaDB's does).
-        if (currentDriver() != Driver::MariaDB)
+        // Where the driver streams (its dialect has keywords for it), opening
+        // holds one block, not the result (50 to 100 MB where the driver reads
+        // it all at execute, as MariaDB's does).
+        if (!currentDialect().connectionKeywords.empty())
             QVERIFY2(grown < size_t(16) << 20, qPrintable(QString::number(grown)));
         // The keywords that make it stream went to the driver only.
         QCOMPARE(korvalo.connection.ConnectionString(), database.connectionString());

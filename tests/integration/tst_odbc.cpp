@@ -1,13 +1,27 @@
+#include "data/ParameterisedSql.h"
 #include "odbc/Connection.h"
+#include "odbc/ConnectionString.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
 #include "odbc/Statement.h"
+#include "odbc/dialect/Dialect.h"
 #include "support/DriverTest.h"
 
 #include <QTest>
 
 // The service layer on each real driver: statements, parameters, batches,
 // diagnostics and text encoding.
+namespace {
+
+std::optional<std::string> valueOf(odbc::Connection& connection, const std::string& sql)
+{
+    odbc::Statement statement = connection.statement();
+    statement.execDirect(sql);
+    return statement.fetch() ? statement.text(1) : std::nullopt;
+}
+
+} // namespace
+
 class TestOdbc : public QObject {
     Q_OBJECT
 private slots:
@@ -112,6 +126,50 @@ private slots:
         if (currentDriver() != Driver::PostgreSQL)
             QEXPECT_FAIL("", "Only the PostgreSQL driver keeps a query time-out (01S02)", Continue);
         QCOMPARE(query, SQLULEN(30));
+    }
+
+    // The driver is recognised by its DBMS name and by its file alike, and
+    // what the writer takes from its dialect holds on the data source.
+    void theDialectMatchesTheDataSource()
+    {
+        ScratchDatabase database;
+        odbc::Connection& connection = database.connection();
+        const odbc::Dialect& dialect = currentDialect();
+        QCOMPARE(QString::fromStdString(odbc::dialectOf(connection).name), QString::fromStdString(dialect.name));
+        const auto driver =
+            odbc::attributeValue(odbc::connectionAttributes(database.connectionString().toStdString()), "DRIVER");
+        QVERIFY(driver);
+        QCOMPARE(QString::fromStdString(odbc::dialectOfDriverFile(*driver).name), QString::fromStdString(dialect.name));
+
+        database.exec("CREATE TABLE e (a VARCHAR(10) DEFAULT 'd')");
+        database.exec("INSERT INTO e " + dialect.emptyInsert);
+        QCOMPARE(valueOf(connection, "SELECT a FROM e"), std::optional<std::string>("d"));
+
+        database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, a VARCHAR(10))");
+        database.exec("INSERT INTO t VALUES (1, 'x')");
+        odbc::Statement same = connection.statement();
+        same.execDirect("UPDATE t SET a = 'x' WHERE id = 1");
+        QCOMPARE(same.rowCount(), SQLLEN(dialect.updateCountsChangedRows ? 0 : 1));
+
+        if (!dialect.exactText("a").empty()) {
+            const std::string exact = "SELECT COUNT(*) FROM t WHERE " + dialect.exactText("a");
+            QCOMPARE(valueOf(connection, exact + " = 'x'"), std::optional<std::string>("1"));
+            QCOMPARE(valueOf(connection, exact + " = 'X'"), std::optional<std::string>("0"));
+            QCOMPARE(valueOf(connection, exact + " = 'x '"), std::optional<std::string>("0"));
+        }
+
+        const std::string withNul("a\0b", 3);
+        ParameterisedSql insert("INSERT INTO t VALUES (2, ");
+        insert.parameter(withNul, odbc::ParameterDescription{});
+        insert += ")";
+        std::optional<std::string> stored;
+        try {
+            insert.execute(connection);
+            stored = valueOf(connection, "SELECT a FROM t WHERE id = 2");
+        } catch (const odbc::OdbcError& error) {
+            qInfo("refused: %s", error.what());
+        }
+        QCOMPARE(stored == withNul, dialect.textKeepsNulBytes);
     }
 
     void identifierQuoteAndEscapeAreKnown()

@@ -1,8 +1,8 @@
 #include "data/TADOConnection.h"
-#include "data/TADOQuery.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
 #include "sql/StatementText.h"
+#include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
 
 #include <QTest>

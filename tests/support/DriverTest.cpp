@@ -4,6 +4,7 @@
 #include "odbc/Connection.h"
 #include "odbc/Environment.h"
 #include "odbc/Statement.h"
+#include "odbc/dialect/Dialect.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -90,6 +91,20 @@ const char* driverName(Driver driver)
     case Driver::MariaDB: return "mariadb";
     }
     return "?";
+}
+
+const odbc::Dialect& currentDialect()
+{
+    const char* kind = "";
+    switch (currentDriver()) {
+    case Driver::SQLite: kind = "SQLite"; break;
+    case Driver::PostgreSQL: kind = "PostgreSQL"; break;
+    case Driver::MariaDB: kind = "MariaDB"; break;
+    }
+    const odbc::Dialect* dialect = odbc::dialectNamed(kind);
+    if (!dialect)
+        qFatal("No dialect is named %s", kind);
+    return *dialect;
 }
 
 void execAsAdmin(const std::string& sql)

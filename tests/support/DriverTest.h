@@ -9,6 +9,7 @@
 
 namespace odbc {
 class Connection;
+struct Dialect;
 }
 
 // The driver a data-access test runs on, chosen by ctest.
@@ -16,6 +17,9 @@ enum class Driver { SQLite, PostgreSQL, MariaDB };
 
 Driver currentDriver();
 const char* driverName(Driver driver);
+// The dialect the current driver's data source should be recognised as; a
+// test that encodes a rule of the data source reads it from here.
+const odbc::Dialect& currentDialect();
 
 // A fresh, empty database on the current driver, dropped again at the end;
 // on MariaDB it has a user of its own that sees no other database.

@@ -1,6 +1,7 @@
 #include "odbc/ConnectionString.h"
 #include "odbc/InstalledOdbcSettings.h"
 #include "odbc/StreamingKeywords.h"
+#include "odbc/dialect/Dialect.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +14,18 @@ namespace {
 const std::string sqliteLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 const std::string postgresLibrary = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
 const std::string mariadbLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
-const QString stream = QStringLiteral(";UseDeclareFetch=1;Fetch=%1").arg(odbc::kPostgresFetchRows);
+
+// The rows per round trip asked of the PostgreSQL driver while streaming.
+QString postgresFetchRows()
+{
+    for (const odbc::ConnectionKeyword& keyword : odbc::dialectOfDriverFile(postgresLibrary).connectionKeywords) {
+        if (keyword.names.front() == "Fetch")
+            return QString::fromStdString(keyword.value);
+    }
+    return {};
+}
+
+const QString stream = QStringLiteral(";UseDeclareFetch=1;Fetch=%1").arg(postgresFetchRows());
 
 std::string lower(std::string text)
 {
@@ -118,7 +130,7 @@ private slots:
         QTest::newRow("DSN of an installed driver") << "DSN=Demo" << "DSN=Demo;StepAPI=1";
         QTest::newRow("DSN keyword in lower case") << "dsn=demo;" << "dsn=demo;StepAPI=1";
         QTest::newRow("DSN entry's own keyword wins") << "DSN=PgCursor;UID=u"
-                                                      << QStringLiteral("DSN=PgCursor;UID=u;Fetch=%1").arg(odbc::kPostgresFetchRows);
+                                                      << QStringLiteral("DSN=PgCursor;UID=u;Fetch=%1").arg(postgresFetchRows());
         QTest::newRow("DSN naming the driver's file") << "DSN=ByPath" << "DSN=ByPath" + stream;
         QTest::newRow("file DSN") << "FILEDSN=/tmp/pg.dsn" << "FILEDSN=/tmp/pg.dsn;UseDeclareFetch=1";
         QTest::newRow("DSN before DRIVER wins") << "DSN=Maria;DRIVER=SQLite3" << "DSN=Maria;DRIVER=SQLite3";
@@ -147,7 +159,7 @@ private slots:
         };
         QCOMPARE(sent(QStringLiteral("DSN=Demo")), QStringLiteral("DSN=Demo;StepAPI=1"));
         QCOMPARE(sent(QStringLiteral("DSN=PgCursor")),
-                 QStringLiteral("DSN=PgCursor;Fetch=%1").arg(odbc::kPostgresFetchRows));
+                 QStringLiteral("DSN=PgCursor;Fetch=%1").arg(postgresFetchRows()));
         QCOMPARE(sent(QStringLiteral("Driver=PostgreSQL Unicode")), "Driver=PostgreSQL Unicode" + stream);
         const QString file = QStringLiteral("FILEDSN=%1/pg.dsn").arg(settingsFolder_);
         QCOMPARE(sent(file), file + QStringLiteral(";UseDeclareFetch=1"));

@@ -1,4 +1,4 @@
-#include "data/TADOTable.h"
+#include "catalogue/TADOTable.h"
 
 #include "catalogue/TableNameForm.h"
 #include "data/TADOConnection.h"

@@ -1,4 +1,4 @@
-#include "data/TADOQuery.h"
+#include "sql/TADOQuery.h"
 
 #include "data/TADOConnection.h"
 #include "odbc/Connection.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/QueryParameters.h"
 #include "data/TCustomADODataSet.h"
 #include "sql/ParameterMarking.h"
+#include "sql/QueryParameters.h"
 
 #include <QStringList>
 

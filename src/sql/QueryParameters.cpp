@@ -1,4 +1,4 @@
-#include "data/QueryParameters.h"
+#include "sql/QueryParameters.h"
 
 #include "odbc/Connection.h"
 

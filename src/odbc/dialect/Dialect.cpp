@@ -1,0 +1,67 @@
+#include "odbc/dialect/Dialect.h"
+
+#include "odbc/Connection.h"
+#include "odbc/dialect/Kinds.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+
+namespace odbc {
+namespace {
+
+template <typename Matches>
+const Dialect& firstMatching(Matches matches)
+{
+    for (const Dialect* kind : dialects::recognised()) {
+        if (matches(*kind))
+            return *kind;
+    }
+    return dialects::other();
+}
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+} // namespace
+
+std::string Dialect::exactText(const std::string& expression) const
+{
+    if (exactTextBefore.empty() && exactTextAfter.empty())
+        return {};
+    return exactTextBefore + expression + exactTextAfter;
+}
+
+const Dialect& dialectOf(Connection& connection)
+{
+    return dialectOfDbms(connection.infoText(SQL_DBMS_NAME));
+}
+
+const Dialect& dialectOfDbms(std::string_view dbmsName)
+{
+    return firstMatching([&](const Dialect& kind) {
+        return std::find(kind.dbmsNames.begin(), kind.dbmsNames.end(), dbmsName) != kind.dbmsNames.end();
+    });
+}
+
+const Dialect& dialectOfDriverFile(std::string_view library)
+{
+    const size_t slash = library.rfind('/');
+    const std::string_view file = slash == std::string_view::npos ? library : library.substr(slash + 1);
+    return firstMatching([&](const Dialect& kind) {
+        return std::any_of(kind.driverFiles.begin(), kind.driverFiles.end(),
+                           [&](const std::string& prefix) { return startsWith(file, prefix); });
+    });
+}
+
+const Dialect* dialectNamed(std::string_view name)
+{
+    if (name == dialects::other().name)
+        return &dialects::other();
+    const Dialect& kind = firstMatching([&](const Dialect& candidate) { return candidate.name == name; });
+    return kind.name == name ? &kind : nullptr;
+}
+
+} // namespace odbc

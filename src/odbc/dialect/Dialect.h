@@ -1,0 +1,83 @@
+#pragma once
+
+#include "odbc/Transaction.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace odbc {
+
+class Connection;
+
+// A keyword Korvalo adds to a connection string unless the user set it.
+struct ConnectionKeyword {
+    // The spelling added first, then the others the driver takes for it.
+    std::vector<std::string> names;
+    std::string value;
+};
+
+// How the key of a row just inserted is read back, where the values sent do
+// not hold it.
+enum class InsertedKey {
+    NotTold,            // the data source does not tell
+    Returning,          // the INSERT returns the primary key (RETURNING)
+    RowIdentifierQuery, // the query gives the row identifier of the last insert
+    AutoIncrementQuery, // the query gives this connection's last auto-increment value
+};
+
+// Everything that differs by the kind of data source behind a connection,
+// where ODBC leaves it to the data source or its driver. Each recognised kind
+// has one object, in a file of its own beside this one; every driver not
+// recognised gets "Other", which asks for nothing beyond ODBC.
+struct Dialect {
+    std::string name{};
+
+    // How it is recognised: the DBMS name its driver reports
+    // (SQL_DBMS_NAME), or the start of its driver's library file name.
+    std::vector<std::string> dbmsNames{};
+    std::vector<std::string> driverFiles{};
+
+    // Added to a connection string that leaves them unset, so that the driver
+    // streams rows as they are fetched instead of reading the whole result
+    // at execute.
+    std::vector<ConnectionKeyword> connectionKeywords{};
+
+    // How the writer's transactions are begun and ended.
+    Transaction::Control transactionControl = Transaction::Control::CommitMode;
+
+    // How a new row's key is read back, and the query for it where one is
+    // run.
+    InsertedKey insertedKey = InsertedKey::NotTold;
+    std::string insertedKeyQuery{};
+
+    // A text comparison made exact, as before + expression + after; both
+    // empty where the data source's own "=" compares exactly already.
+    std::string exactTextBefore{};
+    std::string exactTextAfter{};
+
+    // What follows "INSERT INTO table" for a row with no value given.
+    std::string emptyInsert = "DEFAULT VALUES";
+
+    // An UPDATE's row count counts the rows it changed rather than the rows
+    // it matched: a row that already held the new values counts 0.
+    bool updateCountsChangedRows = false;
+
+    // A text parameter reaches the data source whole past a NUL byte (where
+    // it does not, the driver cuts the text off there without a word).
+    bool textKeepsNulBytes = false;
+
+    // The expression in a form that "=" compares exactly; empty where it
+    // needs none.
+    std::string exactText(const std::string& expression) const;
+};
+
+// By the DBMS name the connection's driver reports.
+const Dialect& dialectOf(Connection& connection);
+const Dialect& dialectOfDbms(std::string_view dbmsName);
+// By a driver's library file, with or without its folder.
+const Dialect& dialectOfDriverFile(std::string_view library);
+// A recognised kind, or "Other", by its name; null for any other name.
+const Dialect* dialectNamed(std::string_view name);
+
+} // namespace odbc

@@ -1,0 +1,31 @@
+#include "odbc/dialect/Kinds.h"
+
+namespace odbc::dialects {
+
+// Also the kind of MySQL, which shares its SQL and driver behaviour here.
+const Dialect& mariaDb()
+{
+    static const Dialect kind{
+        .name = "MariaDB",
+        .dbmsNames = {"MariaDB", "MySQL"},
+        .driverFiles = {"libmaodbc", "libmyodbc"},
+        // The driver reads the whole result at execute whatever it is told:
+        // no keywords.
+        .transactionControl = Transaction::Control::CommitMode,
+        // LAST_INSERT_ID() keeps the last value made on this connection, for
+        // any table: it is the new row's only when its key column is
+        // auto-increment.
+        .insertedKey = InsertedKey::AutoIncrementQuery,
+        .insertedKeyQuery = "SELECT LAST_INSERT_ID()",
+        // The default collations ignore case and trailing blanks. Any column
+        // character set converts to utf8mb4 without loss.
+        .exactTextBefore = "CONVERT(",
+        .exactTextAfter = " USING utf8mb4) COLLATE utf8mb4_nopad_bin",
+        .emptyInsert = "() VALUES ()",
+        .updateCountsChangedRows = true,
+        .textKeepsNulBytes = true,
+    };
+    return kind;
+}
+
+} // namespace odbc::dialects

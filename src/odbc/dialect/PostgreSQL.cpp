@@ -1,0 +1,36 @@
+#include "odbc/dialect/Kinds.h"
+
+namespace odbc::dialects {
+namespace {
+
+// Rows the driver fetches per round trip while streaming. Measured on a
+// million rows of six columns: 1000 gives the first rows as soon as 256 does
+// and reads the whole row set an eighth sooner; 2000 and more delay the first
+// rows.
+constexpr int kFetchRows = 1000;
+
+} // namespace
+
+const Dialect& postgreSql()
+{
+    static const Dialect kind{
+        .name = "PostgreSQL",
+        .dbmsNames = {"PostgreSQL"},
+        .driverFiles = {"psqlodbc"},
+        // A server-side cursor read a block at a time. B6 and A7 are the
+        // driver's short forms; CX packs UseDeclareFetch among other flags.
+        // With it the driver's rollback closes the connection's cursors,
+        // which Transaction learns from SQL_CURSOR_ROLLBACK_BEHAVIOR.
+        .connectionKeywords = {{{"UseDeclareFetch", "B6", "CX"}, "1"}, {{"Fetch", "A7"}, std::to_string(kFetchRows)}},
+        .transactionControl = Transaction::Control::CommitMode,
+        // lastval() fails where no sequence was used.
+        .insertedKey = InsertedKey::Returning,
+        // "=" on text is exact already.
+        .emptyInsert = "DEFAULT VALUES",
+        // A text cannot hold a NUL byte; the driver cuts it off there.
+        .textKeepsNulBytes = false,
+    };
+    return kind;
+}
+
+} // namespace odbc::dialects

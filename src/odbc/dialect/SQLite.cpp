@@ -1,0 +1,28 @@
+#include "odbc/dialect/Kinds.h"
+
+namespace odbc::dialects {
+
+const Dialect& sqlite()
+{
+    static const Dialect kind{
+        .name = "SQLite",
+        .dbmsNames = {"SQLite"},
+        .driverFiles = {"libsqlite3odbc"},
+        // Steps through the result as rows are fetched.
+        .connectionKeywords = {{{"StepAPI"}, "1"}},
+        // The driver silently ends a streaming cursor of the row set when
+        // autocommit is switched; BEGIN and COMMIT leave it alone.
+        .transactionControl = Transaction::Control::Statements,
+        // For a table whose key is its row identifier, or that has no key.
+        .insertedKey = InsertedKey::RowIdentifierQuery,
+        .insertedKeyQuery = "SELECT last_insert_rowid()",
+        // A column may be declared NOCASE or RTRIM.
+        .exactTextAfter = " COLLATE BINARY",
+        // The driver ends a text parameter at its first NUL byte and stores
+        // the rest cut off.
+        .textKeepsNulBytes = false,
+    };
+    return kind;
+}
+
+} // namespace odbc::dialects
