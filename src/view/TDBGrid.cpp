@@ -1,5 +1,6 @@
 #include "view/TDBGrid.h"
 
+#include "core/PrintableText.h"
 #include "data/TDataSet.h"
 #include "view/CellEditor.h"
 #include "view/DataSetModel.h"
@@ -171,10 +172,10 @@ void TDBGrid::handleKey(QKeyEvent* event)
             insertRow();
         return;
     case Qt::Key_Delete:
+        // Without Ctrl, Delete is the open editor's; on a closed one it
+        // has nothing to delete.
         if (control)
             deleteRow();
-        else
-            typeInto(event);
         return;
     default:
         typeInto(event);
@@ -304,9 +305,7 @@ bool TDBGrid::editable(const TField* field) const
 void TDBGrid::typeInto(QKeyEvent* event)
 {
     const bool control = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool changesText = !control
-                             && ((!event->text().isEmpty() && event->text().at(0).isPrint())
-                                 || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete);
+    const bool changesText = !control && (isPrintableText(event->text()) || event->key() == Qt::Key_Backspace);
     if (!changesText || !editable(currentField()))
         return;
     if (!editor_)

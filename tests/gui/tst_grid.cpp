@@ -11,9 +11,14 @@
 #include "view/TDataSource.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -44,16 +49,9 @@ class TestGrid : public QObject {
         QVERIFY(grid()->hasFocus());
     }
 
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { device::press(key, modifiers); }
 
-    void type(const QString& text)
-    {
-        for (const QChar character : text)
-            QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
-    }
+    void type(const QString& text) { device::type(text); }
 
     QString cell(int row, int column) { return grid()->model()->index(row, column).data().toString(); }
 
@@ -125,6 +123,166 @@ private slots:
         QCOMPARE(grid()->currentIndex(), grid()->model()->index(row, column));
         QCOMPARE(table()->state() == State::Insert, inserting);
         QVERIFY(grid()->hasFocus());
+        QVERIFY(presenter->shown.empty());
+    }
+
+    // Typed with real keys: Shift around capitals and symbols, a character
+    // beyond 16 bits as one key with its surrogate pair.
+    void typedTextReachesTheDatabaseByteForByte_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("emoji") << QStringLiteral("a\U0001F600b");
+        QTest::newRow("ideograph beyond the BMP") << QStringLiteral("\U00020BB7\u91CE\u5BB6");
+        QTest::newRow("capitals and shifted symbols") << QStringLiteral("Hi! (A&B) \"Q\"?");
+        QTest::newRow("accented") << QStringLiteral("\u00C9t\u00E9 \u00FC");
+    }
+
+    void typedTextReachesTheDatabaseByteForByte()
+    {
+        QFETCH(QString, text);
+        showTable(QStringLiteral("t"));
+        key(Qt::Key_Right);
+        type(text);
+        QVERIFY(grid()->cellEditor());
+        QCOMPARE(grid()->cellEditor()->text(), text);
+        key(Qt::Key_Down);
+        QVERIFY(presenter->shown.empty());
+        QCOMPARE(seen("SELECT name FROM t WHERE id = 1"), text.toStdString());
+        QCOMPARE(cell(0, 1), text);
+    }
+
+    void aNumberCellRefusesACharacterBeyondTheBmp()
+    {
+        showTable(QStringLiteral("t"));
+        type(QStringLiteral("\U0001F600"));
+        QCOMPARE(table()->state(), State::Browse);
+        QVERIFY(!grid()->cellEditor() || !grid()->cellEditor()->isModified());
+    }
+
+    // The keys every line edit has, inside the open editor of "one" with its
+    // whole text selected.
+    void lineEditKeysWorkInTheOpenEditor_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("ctrl+c") << QStringList{"Ctrl+C"} << "one" << "one";
+        QTest::newRow("ctrl+insert") << QStringList{"Ctrl+Ins"} << "one" << "one";
+        QTest::newRow("ctrl+x") << QStringList{"Ctrl+X"} << "" << "one";
+        QTest::newRow("shift+delete") << QStringList{"Shift+Del"} << "" << "one";
+        QTest::newRow("ctrl+v") << QStringList{"Ctrl+V"} << "pasted" << "pasted";
+        QTest::newRow("shift+insert") << QStringList{"Shift+Ins"} << "pasted" << "pasted";
+        QTest::newRow("ctrl+a") << QStringList{"End", "Ctrl+A", "type:z"} << "z" << "pasted";
+        QTest::newRow("ctrl+z") << QStringList{"type:zz", "Ctrl+Z"} << "one" << "pasted";
+        QTest::newRow("ctrl+shift+z") << QStringList{"type:zz", "Ctrl+Z", "Ctrl+Shift+Z"} << "zz" << "pasted";
+        QTest::newRow("cut, move, paste") << QStringList{"Ctrl+X", "type:x", "Ctrl+V", "Ctrl+V"} << "xoneone" << "one";
+    }
+
+    void lineEditKeysWorkInTheOpenEditor()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        showTable(QStringLiteral("t"));
+        key(Qt::Key_Right);
+        key(Qt::Key_Return);
+        QVERIFY(grid()->cellEditor());
+        for (const QString& step : keys) {
+            if (step.startsWith(QLatin1String("type:")))
+                type(step.mid(5));
+            else
+                device::press(step);
+        }
+        QVERIFY(grid()->cellEditor());
+        QVERIFY(grid()->cellEditor()->hasFocus());
+        QCOMPARE(grid()->cellEditor()->text(), text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        QCOMPARE(table()->recordCount(), 2);
+        key(Qt::Key_Down);
+        QVERIFY(presenter->shown.empty());
+        QCOMPARE(cell(0, 1), text);
+        QCOMPARE(seen("SELECT COALESCE(name, '') FROM t WHERE id = 1"), text.toStdString());
+    }
+
+    // Pasted text passes the same filter as typed text, by key and by the
+    // editor's context menu.
+    void aNumberCellFiltersPastedText_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters by key") << "abc" << false << "1";
+        QTest::newRow("letters by menu") << "abc" << true << "1";
+        QTest::newRow("digits with a letter by key") << "4a2" << false << "1";
+        QTest::newRow("digits by key") << "42" << false << "42";
+        QTest::newRow("digits by menu") << "42" << true << "42";
+    }
+
+    void aNumberCellFiltersPastedText()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(bool, byMenu);
+        QFETCH(QString, text);
+        QGuiApplication::clipboard()->setText(clipboard);
+        showTable(QStringLiteral("t"));
+        key(Qt::Key_Return);
+        CellEditor* editor = grid()->cellEditor();
+        QVERIFY(editor);
+        if (byMenu) {
+            bool triggered = false;
+            // The menu runs its own loop; pick Paste once it shows.
+            std::function<void()> pick = [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) {
+                    QTimer::singleShot(10, pick);
+                    return;
+                }
+                for (QAction* action : menu->actions()) {
+                    if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste")) {
+                        triggered = true;
+                        action->trigger();
+                    }
+                }
+                menu->close();
+            };
+            QTimer::singleShot(10, pick);
+            device::click(editor, editor->rect().center(), Qt::RightButton);
+            QTRY_VERIFY(triggered);
+        } else {
+            device::press(QStringLiteral("Ctrl+V"));
+        }
+        QVERIFY(grid()->cellEditor());
+        QCOMPARE(grid()->cellEditor()->text(), text);
+        QCOMPARE(table()->state(), text == QLatin1String("1") ? State::Browse : State::Edit);
+    }
+
+    // Delete edits only inside an open editor; on a closed one it changes
+    // nothing, and leaving the row writes nothing.
+    void deleteNeedsAnOpenEditor_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<bool>("editorOpen");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("delete, editor closed") << QStringList{"Right", "Del"} << false << "one";
+        QTest::newRow("shift+delete, editor closed") << QStringList{"Right", "Shift+Del"} << false << "one";
+        QTest::newRow("delete in the open editor") << QStringList{"Right", "F2", "Home", "Del"} << true << "ne";
+    }
+
+    void deleteNeedsAnOpenEditor()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(bool, editorOpen);
+        QFETCH(QString, text);
+        showTable(QStringLiteral("t"));
+        device::pressAll(keys);
+        QCOMPARE(grid()->cellEditor() != nullptr, editorOpen);
+        if (editorOpen)
+            QCOMPARE(grid()->cellEditor()->text(), text);
+        else
+            QCOMPARE(table()->state(), State::Browse);
+        key(Qt::Key_Down);
+        QCOMPARE(seen("SELECT COALESCE(name, '<null>') FROM t WHERE id = 1"), text.toStdString());
         QVERIFY(presenter->shown.empty());
     }
 
