@@ -27,8 +27,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -100,7 +102,7 @@ QPushButton* button(QWidget* parent, const char* name, int left, int top, const 
     return control;
 }
 
-template <typename List = QListWidget>
+template <typename List>
 List* listBox(QWidget* parent, const char* name, int left, int top)
 {
     auto* list = place<List>(parent, name, left, top, 121, 97);
@@ -185,10 +187,12 @@ void TOstrelKorvalo::createControls()
     Memo1->setPalette(memoPalette);
 
     Edit1 = place<QLineEdit>(client, "Edit1", 96, 16, 469, 21);
+    // No length limit of its own (the line edit's default stops at 32,767).
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
     Edit1->setText(QStringLiteral("DSN="));
     ListBox1 = listBox<SelectionListBox>(client, "ListBox1", 9, 69);
     Button2 = button(client, "Button2", 571, 14, QStringLiteral("Connect"));
-    ListBox2 = listBox(client, "ListBox2", 136, 69);
+    ListBox2 = listBox<SingleColumnListBox>(client, "ListBox2", 136, 69);
     Button1 = button(client, "Button1", 571, 110, QStringLiteral("Query"));
 
     StatusBar1 = place<QStatusBar>(client, "StatusBar1", 0, 521, 671, 19);
@@ -276,5 +280,6 @@ void TOstrelKorvalo::Memo1Change(QObject*)
 void TOstrelKorvalo::Button1Click(QObject*)
 {
     BusyCursor busy;
-    queryCommand(editorLines(Memo1->toPlainText()), *ADOQuery1, *DataSource1);
+    // The raw text: the plain text would turn no-break spaces into blanks.
+    queryCommand(editorLines(Memo1->document()->toRawText()), *ADOQuery1, *DataSource1);
 }

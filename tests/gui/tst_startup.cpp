@@ -1,5 +1,6 @@
 #include "app/StartupFailure.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -16,7 +17,7 @@ struct Run {
 
 // Runs a program offscreen with the probe plugin loaded by Qt; the probe
 // answers every box with OK and, with "close", closes the main window.
-Run runWithProbe(const QString& program, const QString& probeOptions)
+Run runWithProbe(const QString& program, const QString& probeOptions, const QStringList& arguments = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -25,7 +26,7 @@ Run runWithProbe(const QString& program, const QString& probeOptions)
     environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("korvaloprobe:") + probeOptions);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, {});
+    process.start(program, arguments);
     Run run;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -75,9 +76,19 @@ private slots:
         QCOMPARE(startupFailureText(QStringLiteral("E"), QStringLiteral("m"), offset, message), expected);
     }
 
-    void missingDriverManagerShowsApplicationErrorAndExitsWithOne()
+    // A driver manager that cannot be loaded and one that cannot make its
+    // environment are the same failure to the user.
+    void aDriverManagerFailureShowsApplicationErrorAndExitsWithOne_data()
     {
-        const Run run = runWithProbe(QStringLiteral(KORVALO_NO_DRIVER_MANAGER_PROGRAM), QString());
+        QTest::addColumn<QString>("program");
+        QTest::newRow("library missing") << QStringLiteral(KORVALO_NO_DRIVER_MANAGER_PROGRAM);
+        QTest::newRow("no environment") << QStringLiteral(KORVALO_NO_ENVIRONMENT_PROGRAM);
+    }
+
+    void aDriverManagerFailureShowsApplicationErrorAndExitsWithOne()
+    {
+        QFETCH(QString, program);
+        const Run run = runWithProbe(program, QString());
 
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.windows.isEmpty(), "the main window must never show");
@@ -89,11 +100,28 @@ private slots:
         QCOMPARE(box.value(QLatin1String("buttons")).toInt(), 1);
         QVERIFY(box.value(QLatin1String("applicationModal")).toBool());
         const QRegularExpression text(QStringLiteral(
-            "^Exception DriverManagerMissing in module korvalo_no_driver_manager at [0-9A-F]{8}\\.\\n"
+            "^Exception DriverManagerMissing in module %1 at [0-9A-F]{8}\\.\\n"
             "Error creating object\\.  Please verify that the ODBC driver manager \\(unixODBC 2\\.3 or later\\) "
-            "has been properly installed\\.\\n$"));
+            "has been properly installed\\.\\n$").arg(QFileInfo(program).fileName()));
         QVERIFY2(text.match(box.value(QLatin1String("text")).toString()).hasMatch(),
                  qPrintable(box.value(QLatin1String("text")).toString()));
+    }
+
+    // Qt's own options on the command line change nothing: the program
+    // reads no command line.
+    void theCommandLineIsNotRead()
+    {
+        const Run run = runWithProbe(QStringLiteral(KORVALO_PROGRAM), QStringLiteral("close"),
+                                     {QStringLiteral("-reverse"), QStringLiteral("-qwindowgeometry"),
+                                      QStringLiteral("900x600+10+20"), QStringLiteral("-stylesheet"),
+                                      QStringLiteral("/nonexistent.qss")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.windows.size(), 1);
+        const QJsonObject& window = run.windows.first();
+        QCOMPARE(window.value(QLatin1String("width")).toInt(), 671);
+        QCOMPARE(window.value(QLatin1String("height")).toInt(), 540);
+        QVERIFY(!window.value(QLatin1String("rightToLeft")).toBool());
+        QCOMPARE(window.value(QLatin1String("arguments")).toInt(), 1);
     }
 
     void closingTheMainWindowExitsWithZero()

@@ -41,7 +41,12 @@ public:
             QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
         } else {
             auto* window = static_cast<QWidget*>(watched);
-            report({{"window", window->objectName()}, {"title", window->windowTitle()}});
+            report({{"window", window->objectName()},
+                    {"title", window->windowTitle()},
+                    {"width", window->width()},
+                    {"height", window->height()},
+                    {"rightToLeft", window->layoutDirection() == Qt::RightToLeft},
+                    {"arguments", QCoreApplication::arguments().size()}});
             if (closeMainWindow_)
                 QTimer::singleShot(0, window, &QWidget::close);
         }
