@@ -322,16 +322,84 @@ private slots:
         QCOMPARE(titles->sectionSize(1), width);
     }
 
-    void theScrollBarTakesTheCurrentRowAlong()
+    // The bar stands at the current record and moving it moves the current
+    // row, by keys, by the bar's own actions and by a real click on it.
+    void theScrollBarShowsAndMovesTheCurrentRow()
     {
-        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY)");
-        database->exec("INSERT INTO many WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 500) SELECT n FROM s");
+        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+        database->exec("INSERT INTO many WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 500) SELECT n, 'n' FROM s");
         showTable(QStringLiteral("many"));
         table()->fetchAll();
-        QTRY_VERIFY(grid()->verticalScrollBar()->maximum() > 400);
-        grid()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-        QTRY_VERIFY(table()->recNo() > 400);
-        QVERIFY(grid()->rowAt(grid()->visualRect(grid()->currentIndex()).center().y()) == table()->recNo());
+        QScrollBar* bar = grid()->rowScrollBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(!grid()->verticalScrollBar()->isVisible());
+        QCOMPARE(bar->maximum(), 499);
+        QCOMPARE(bar->value(), 0);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        QCOMPARE(bar->value(), 2);
+        key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(bar->value(), 499);
+
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QTRY_COMPARE(table()->recNo(), 0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QTRY_COMPARE(table()->recNo(), bar->pageStep());
+        QCOMPARE(grid()->rowAt(grid()->visualRect(grid()->currentIndex()).center().y()), table()->recNo());
+
+        // A move by the bar leaves a changed row as every move does.
+        const qsizetype row = table()->recNo();
+        key(Qt::Key_Right);
+        type(QStringLiteral("moved"));
+        device::click(bar, QPoint(bar->width() / 2, bar->height() - 3));
+        QTRY_COMPARE(table()->recNo(), row + 1);
+        QCOMPARE(bar->value(), int(row + 1));
+        QCOMPARE(table()->state(), State::Browse);
+        QCOMPARE(seen("SELECT name FROM many WHERE id = " + std::to_string(row + 1)), "moved");
+        QVERIFY(presenter->shown.empty());
+    }
+
+    // The current cell is highlighted while the grid has the focus, and
+    // only then.
+    void theCurrentCellIsHighlightedOnlyWithTheFocus()
+    {
+        showTable(QStringLiteral("t"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Right);
+        const QRect rect = grid()->visualRect(grid()->currentIndex());
+        const QPoint inside(rect.right() - 4, rect.center().y());
+        auto colourAt = [&] { return QColor(grid()->viewport()->grab().toImage().pixel(inside)); };
+        const QColor highlight = grid()->palette().color(QPalette::Active, QPalette::Highlight);
+        const QColor base = grid()->palette().color(QPalette::Active, QPalette::Base);
+        // The style may shade its highlight a little.
+        auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) < 16 && std::abs(a.green() - b.green()) < 16
+                   && std::abs(a.blue() - b.blue()) < 16;
+        };
+        QVERIFY(near(colourAt(), highlight));
+        window->Edit1->setFocus();
+        QVERIFY(near(colourAt(), base));
+        grid()->setFocus();
+        QVERIFY(near(colourAt(), highlight));
+    }
+
+    // A column wider than the view still shows its title at its left edge.
+    void titlesStartAtTheirColumnsLeftEdge()
+    {
+        database->exec("CREATE TABLE wide (id INTEGER PRIMARY KEY, description VARCHAR(255))");
+        showTable(QStringLiteral("wide"));
+        QHeaderView* titles = grid()->horizontalHeader();
+        QVERIFY(titles->sectionSize(1) > titles->viewport()->width());
+        const QImage image = titles->viewport()->grab().toImage();
+        const int left = titles->sectionViewportPosition(1);
+        const QRect start(left + 2, 0, titles->fontMetrics().horizontalAdvance(QStringLiteral("description")) + 8,
+                          titles->height());
+        const QColor background = titles->palette().color(QPalette::Button);
+        int inked = 0;
+        for (int x = start.left(); x <= start.right(); ++x)
+            for (int y = start.top() + 2; y < start.bottom() - 2; ++y)
+                inked += std::abs(QColor(image.pixel(x, y)).lightness() - background.lightness()) > 80;
+        QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
     }
 
     void theEmptyGridTakesNoKeysAndKeepsTheFocus()
