@@ -533,8 +533,17 @@ void TDBGrid::syncCurrent()
     if (index != currentIndex() || !dataSet)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     showHighlight();
-    if (dataSet)
+    if (dataSet) {
         scrollTo(index);
+        // The view would align a column wider than itself at its right end,
+        // away from the text and the editor; show its start instead.
+        if (columnWidth(column_) > viewport()->width()) {
+            QHeaderView* titles = horizontalHeader();
+            horizontalScrollBar()->setValue(horizontalScrollMode() == ScrollPerPixel
+                                                ? titles->sectionPosition(column_)
+                                                : titles->visualIndex(column_));
+        }
+    }
     indicator_->viewport()->update();
     showCurrentOnRowBar();
     syncing_ = false;

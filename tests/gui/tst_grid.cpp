@@ -387,6 +387,7 @@ private slots:
     void titlesStartAtTheirColumnsLeftEdge()
     {
         database->exec("CREATE TABLE wide (id INTEGER PRIMARY KEY, description VARCHAR(255))");
+        database->exec("INSERT INTO wide VALUES (1, 'one')");
         showTable(QStringLiteral("wide"));
         QHeaderView* titles = grid()->horizontalHeader();
         QVERIFY(titles->sectionSize(1) > titles->viewport()->width());
@@ -400,6 +401,12 @@ private slots:
             for (int y = start.top() + 2; y < start.bottom() - 2; ++y)
                 inked += std::abs(QColor(image.pixel(x, y)).lightness() - background.lightness()) > 80;
         QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+
+        // Its cell, made current by a click, shows from its start too.
+        device::click(grid()->viewport(), grid()->visualRect(grid()->model()->index(0, 1)).topLeft() + QPoint(40, 5));
+        QCOMPARE(grid()->currentColumn(), 1);
+        const QRect cell = grid()->visualRect(grid()->currentIndex());
+        QVERIFY2(cell.left() >= 0 && cell.left() < grid()->viewport()->width() / 2, qPrintable(QString::number(cell.left())));
     }
 
     void theEmptyGridTakesNoKeysAndKeepsTheFocus()
