@@ -119,7 +119,10 @@ void useSystemLook(QStatusBar* bar)
     font.setResolveMask(QFont::AllPropertiesResolved);
     bar->setFont(font);
     QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, QApplication::palette(bar).color(QPalette::Button));
+    const QPalette system = QApplication::palette(bar);
+    palette.setColor(QPalette::Window, system.color(QPalette::Button));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, system.color(group, QPalette::ButtonText));
     bar->setPalette(palette);
     bar->setAutoFillBackground(true);
 }
@@ -132,6 +135,11 @@ TOstrelKorvalo::TOstrelKorvalo(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Korvalo "));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, cream);
+    // Text on the cream surfaces stays dark whatever the desktop's palette:
+    // a dark palette's light text would vanish on cream.
+    palette.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::darkGray);
     setPalette(palette);
     setFont(designFont());
     move(designPlace);
@@ -168,6 +176,10 @@ void TOstrelKorvalo::createControls()
     Bevel2 = bevel(client, "Bevel2", {0, 54, 265, 121}, QFrame::Sunken);
     Bevel3 = bevel(client, "Bevel3", {288, 54, 369, 113}, QFrame::Sunken);
     Bevel1 = bevel(client, "Bevel1", {0, 6, 657, 42}, QFrame::Raised);
+    // The captions stand on the frames' edges: they paint last, so that no
+    // frame line crosses their letters at any scale.
+    for (QLabel* caption : {Label1, Label2, Label3})
+        caption->raise();
 
     DBGrid1 = place<TDBGrid>(client, "DBGrid1", 0, 179, 671, 342);
     client->anchor(DBGrid1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);

@@ -1,6 +1,7 @@
 #include "app/StartupFailure.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -13,17 +14,22 @@ struct Run {
     int exitCode = -1;
     QList<QJsonObject> windows;
     QList<QJsonObject> boxes;
+    // Per shown window, the labels whose text does not show whole.
+    QList<QJsonArray> hiddenLabels;
 };
 
 // Runs a program offscreen with the probe plugin loaded by Qt; the probe
 // answers every box with OK and, with "close", closes the main window.
-Run runWithProbe(const QString& program, const QString& probeOptions, const QStringList& arguments = {})
+Run runWithProbe(const QString& program, const QString& probeOptions, const QStringList& arguments = {},
+                 const QString& scale = QString())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KORVALO_PROBE_PLUGINS));
     environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("korvaloprobe:") + probeOptions);
+    if (!scale.isEmpty())
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -40,6 +46,8 @@ Run runWithProbe(const QString& program, const QString& probeOptions, const QStr
             run.boxes << report;
         else if (report.contains(QLatin1String("window")))
             run.windows << report;
+        else if (report.contains(QLatin1String("labels")))
+            run.hiddenLabels << report.value(QLatin1String("labels")).toArray();
     }
     return run;
 }
@@ -122,6 +130,25 @@ private slots:
         QCOMPARE(window.value(QLatin1String("height")).toInt(), 540);
         QVERIFY(!window.value(QLatin1String("rightToLeft")).toBool());
         QCOMPARE(window.value(QLatin1String("arguments")).toInt(), 1);
+    }
+
+    // Every caption shows whole at the usual scale factors: it fits its
+    // label, and no frame paints over its letters.
+    void noTextIsClipped_data()
+    {
+        QTest::addColumn<QString>("scale");
+        for (const char* scale : {"1", "1.25", "1.5", "2"})
+            QTest::newRow(scale) << QString::fromLatin1(scale);
+    }
+
+    void noTextIsClipped()
+    {
+        QFETCH(QString, scale);
+        const Run run = runWithProbe(QStringLiteral(KORVALO_PROGRAM), QStringLiteral("close"), {}, scale);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.hiddenLabels.size(), 1);
+        QVERIFY2(run.hiddenLabels.first().isEmpty(),
+                 QJsonDocument(run.hiddenLabels.first()).toJson(QJsonDocument::Compact).constData());
     }
 
     void closingTheMainWindowExitsWithZero()
