@@ -176,10 +176,13 @@ void TOstrelKorvalo::createControls()
     Bevel2 = bevel(client, "Bevel2", {0, 54, 265, 121}, QFrame::Sunken);
     Bevel3 = bevel(client, "Bevel3", {288, 54, 369, 113}, QFrame::Sunken);
     Bevel1 = bevel(client, "Bevel1", {0, 6, 657, 42}, QFrame::Raised);
-    // The captions stand on the frames' edges: they paint last, so that no
-    // frame line crosses their letters at any scale.
-    for (QLabel* caption : {Label1, Label2, Label3})
+    // The captions stand on the frames' edges: they paint last and on their
+    // own cream, so that no frame line crosses or merges with their letters
+    // at any scale or in any palette.
+    for (QLabel* caption : {Label1, Label2, Label3}) {
+        caption->setAutoFillBackground(true);
         caption->raise();
+    }
 
     DBGrid1 = place<TDBGrid>(client, "DBGrid1", 0, 179, 671, 342);
     client->anchor(DBGrid1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);

@@ -81,6 +81,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(
     });
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TDBGrid::showCurrentOnRowBar);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TDBGrid::showCurrentOnRowBar);
+    // By pixels: scrolling by whole columns would show only the end of a
+    // last column wider than the view.
+    setHorizontalScrollMode(ScrollPerPixel);
     // Titles start at their column's left edge, so a column wider than the
     // view still shows its title.
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -533,20 +536,21 @@ void TDBGrid::syncCurrent()
     if (index != currentIndex() || !dataSet)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     showHighlight();
-    if (dataSet) {
+    if (dataSet)
         scrollTo(index);
-        // The view would align a column wider than itself at its right end,
-        // away from the text and the editor; show its start instead.
-        if (columnWidth(column_) > viewport()->width()) {
-            QHeaderView* titles = horizontalHeader();
-            horizontalScrollBar()->setValue(horizontalScrollMode() == ScrollPerPixel
-                                                ? titles->sectionPosition(column_)
-                                                : titles->visualIndex(column_));
-        }
-    }
     indicator_->viewport()->update();
     showCurrentOnRowBar();
     syncing_ = false;
+}
+
+// The view would align a column wider than itself at its right end, away
+// from the text and the editor; such a column shows its start instead.
+void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid() || columnWidth(index.column()) <= viewport()->width())
+        return;
+    horizontalScrollBar()->setValue(horizontalHeader()->sectionPosition(index.column()));
 }
 
 bool TDBGrid::hasGridFocus() const

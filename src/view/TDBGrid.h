@@ -39,6 +39,8 @@ public:
     // record among all records, and moving it moves the current row.
     QScrollBar* rowScrollBar() const { return rowBar_; }
 
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

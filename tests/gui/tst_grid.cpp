@@ -407,6 +407,11 @@ private slots:
         QCOMPARE(grid()->currentColumn(), 1);
         const QRect cell = grid()->visualRect(grid()->currentIndex());
         QVERIFY2(cell.left() >= 0 && cell.left() < grid()->viewport()->width() / 2, qPrintable(QString::number(cell.left())));
+        // And so does its open editor.
+        key(Qt::Key_F2);
+        QVERIFY(grid()->cellEditor());
+        QCOMPARE(grid()->visualRect(grid()->currentIndex()).left(), cell.left());
+        QVERIFY(grid()->cellEditor()->geometry().left() < grid()->viewport()->width() / 2);
     }
 
     void theEmptyGridTakesNoKeysAndKeepsTheFocus()
