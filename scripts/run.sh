@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build, prepares the demo
 # database and starts Korvalo with a private ODBC configuration in which the
-# DSN "Demo" names that database. Extra arguments go to the program.
+# DSN "Demo" names that database. The program reads no command line.
 set -euo pipefail
 
 cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.."
@@ -27,20 +27,7 @@ if [[ ! -f "$database" || demo/demo.sql -nt "$database" ]]; then
   mv -f "$database.new" "$database"
 fi
 
-driver=$(dpkg-query -L libsqliteodbc 2>/dev/null | grep -m1 '/libsqlite3odbc\.so$' || true)
-[[ -n "$driver" ]] || { echo "run: the SQLite ODBC driver (libsqliteodbc) is not installed" >&2; exit 1; }
-
-cat >"$demo/odbcinst.ini" <<EOF
-[SQLite3]
-Description=SQLite 3 ODBC driver
-Driver=$driver
-EOF
-cat >"$demo/odbc.ini" <<EOF
-[Demo]
-Description=Korvalo demo database
-Driver=SQLite3
-Database=$database
-EOF
+bash scripts/demo-odbc.sh "$demo" "$database"
 
 # unixODBC reads odbcinst.ini and the system odbc.ini from ODBCSYSINI and the
 # user DSNs from ODBCINI: both point here, so /etc and the home folder are
@@ -58,4 +45,4 @@ EOF
 fi
 
 echo "run: starting Korvalo; type DSN=Demo into the connection string field and press Connect"
-exec "$root/build/release/src/korvalo" "$@"
+exec "$root/build/release/src/korvalo"

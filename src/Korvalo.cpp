@@ -11,7 +11,11 @@ int main(int argc, char** argv)
 {
     // The resources live in a static library, which the linker would drop.
     Q_INIT_RESOURCE(korvalo);
-    KorvaloApplication application(argc, argv);
+    // The program reads no command line: Qt gets the program name only, so
+    // none of its own options (-reverse, -qwindowgeometry, …) take effect.
+    int applicationArgc = argc > 0 ? 1 : 0;
+    char* applicationArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    KorvaloApplication application(applicationArgc, applicationArgv);
     // Qt has taken the locale from the environment by now; drivers need UTF-8.
     odbc::ensureUtf8Ctype();
 

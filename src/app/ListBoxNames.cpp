@@ -12,6 +12,8 @@ void ListBoxNames::endUpdate()
 {
     list_.blockSignals(signalsWereBlocked_);
     list_.setUpdatesEnabled(true);
+    // A list filled anew shows its first line, whatever was scrolled before.
+    list_.scrollToTop();
 }
 
 void ListBoxNames::clear()

@@ -1,6 +1,7 @@
 #include "app/SelectionListBox.h"
 
 #include "app/ErrorDisplay.h"
+#include "core/PrintableText.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -19,16 +20,35 @@ bool isPlain(const QKeyEvent& event)
 
 bool isTyped(const QKeyEvent& event)
 {
-    const QString text = event.text();
-    return isPlain(event) && !text.isEmpty()
-           && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    return isPlain(event) && isPrintableText(event.text());
+}
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
 
-SelectionListBox::SelectionListBox(QWidget* parent) : QListWidget(parent)
+SelectionListBox::SelectionListBox(QWidget* parent) : SingleColumnListBox(parent)
 {
-    setSelectionMode(QAbstractItemView::SingleSelection);
     QElapsedTimer timer;
     timer.start();
     clock_ = [timer] { return timer.elapsed(); };
@@ -47,24 +67,28 @@ int SelectionListBox::chosenRow() const
 
 void SelectionListBox::keyPressEvent(QKeyEvent* event)
 {
+    if (isModifierKey(event->key())) {
+        SingleColumnListBox::keyPressEvent(event);
+        return;
+    }
     dispatchEvent([&] {
         const qint64 now = clock_();
-        const bool continues = lastKeyPress_ && now - *lastKeyPress_ < typeAheadInterval;
-        lastKeyPress_ = now;
-
         if (event->key() == Qt::Key_Backspace && isPlain(*event)) {
+            lastCharacter_ = now;
             prefix_.chop(1);
             search();
             event->accept();
         } else if (isTyped(*event)) {
-            if (!continues)
+            if (!lastCharacter_ || now - *lastCharacter_ >= typeAheadInterval)
                 prefix_.clear();
+            lastCharacter_ = now;
             prefix_ += event->text();
             search();
             event->accept();
         } else {
+            lastCharacter_.reset();
             const int before = chosenRow();
-            QListWidget::keyPressEvent(event);
+            SingleColumnListBox::keyPressEvent(event);
             if (chosenRow() != before)
                 emit choiceMade();
         }
@@ -73,19 +97,18 @@ void SelectionListBox::keyPressEvent(QKeyEvent* event)
 
 // A click reports on release, once, whether it chose a new name or the same
 // one; a press that drags the choice to another name counts as a click too.
+// A click beside the names or with another button is no click on the list.
 void SelectionListBox::mousePressEvent(QMouseEvent* event)
 {
-    QListWidget::mousePressEvent(event);
-    pressed_ = true;
-    pressedOnName_ = itemAt(event->position().toPoint()) != nullptr;
-    chosenAtPress_ = chosenRow();
+    SingleColumnListBox::mousePressEvent(event);
+    pressed_ = pressTaken();
 }
 
 void SelectionListBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    QListWidget::mouseReleaseEvent(event);
+    SingleColumnListBox::mouseReleaseEvent(event);
     // The second release of a double-click has no press of its own.
-    if (std::exchange(pressed_, false) && (pressedOnName_ || chosenRow() != chosenAtPress_))
+    if (std::exchange(pressed_, false))
         dispatchEvent([this] { emit choiceMade(); });
 }
 
@@ -94,7 +117,7 @@ void SelectionListBox::mouseReleaseEvent(QMouseEvent* event)
 QItemSelectionModel::SelectionFlags SelectionListBox::selectionCommand(const QModelIndex& index,
                                                                        const QEvent* event) const
 {
-    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    const QItemSelectionModel::SelectionFlags command = SingleColumnListBox::selectionCommand(index, event);
     return command.testFlag(QItemSelectionModel::Deselect) ? QItemSelectionModel::NoUpdate : command;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QListWidget>
+#include "app/SingleColumnListBox.h"
 
 #include <functional>
 #include <optional>
@@ -9,13 +9,15 @@
 // on a name (also on the name chosen already), a key that moves the choice,
 // and type-ahead. Changes made by code are never reported.
 //
-// Type-ahead: a character typed less than 500 ms after the previous key press
-// extends the search prefix, after a longer pause it starts a new one. Each
+// Type-ahead: a character typed less than 500 ms after the previous character
+// extends the search prefix, after a longer pause it starts a new one.
+// Modifier keys (Shift for a capital) neither restart the clock nor end the
+// prefix; any other key that is not a character ends it. Each
 // character chooses the first name that begins with the prefix, regardless of
 // case, and reports it even when it was chosen already; with no match nothing
 // happens. Backspace takes the last character off and searches again; an
 // empty prefix chooses the first name (none in an empty list) and reports.
-class SelectionListBox : public QListWidget {
+class SelectionListBox : public SingleColumnListBox {
     Q_OBJECT
 public:
     // Milliseconds on a monotonic clock.
@@ -47,9 +49,7 @@ private:
     void choose(int row);
 
     Clock clock_;
-    std::optional<qint64> lastKeyPress_;
+    std::optional<qint64> lastCharacter_;
     QString prefix_;
     bool pressed_ = false;
-    bool pressedOnName_ = false;
-    int chosenAtPress_ = -1;
 };

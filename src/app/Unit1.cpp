@@ -27,8 +27,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -100,7 +102,7 @@ QPushButton* button(QWidget* parent, const char* name, int left, int top, const 
     return control;
 }
 
-template <typename List = QListWidget>
+template <typename List>
 List* listBox(QWidget* parent, const char* name, int left, int top)
 {
     auto* list = place<List>(parent, name, left, top, 121, 97);
@@ -117,7 +119,10 @@ void useSystemLook(QStatusBar* bar)
     font.setResolveMask(QFont::AllPropertiesResolved);
     bar->setFont(font);
     QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, QApplication::palette(bar).color(QPalette::Button));
+    const QPalette system = QApplication::palette(bar);
+    palette.setColor(QPalette::Window, system.color(QPalette::Button));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, system.color(group, QPalette::ButtonText));
     bar->setPalette(palette);
     bar->setAutoFillBackground(true);
 }
@@ -130,6 +135,11 @@ TOstrelKorvalo::TOstrelKorvalo(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Korvalo "));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, cream);
+    // Text on the cream surfaces stays dark whatever the desktop's palette:
+    // a dark palette's light text would vanish on cream.
+    palette.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::darkGray);
     setPalette(palette);
     setFont(designFont());
     move(designPlace);
@@ -166,6 +176,13 @@ void TOstrelKorvalo::createControls()
     Bevel2 = bevel(client, "Bevel2", {0, 54, 265, 121}, QFrame::Sunken);
     Bevel3 = bevel(client, "Bevel3", {288, 54, 369, 113}, QFrame::Sunken);
     Bevel1 = bevel(client, "Bevel1", {0, 6, 657, 42}, QFrame::Raised);
+    // The captions stand on the frames' edges: they paint last and on their
+    // own cream, so that no frame line crosses or merges with their letters
+    // at any scale or in any palette.
+    for (QLabel* caption : {Label1, Label2, Label3}) {
+        caption->setAutoFillBackground(true);
+        caption->raise();
+    }
 
     DBGrid1 = place<TDBGrid>(client, "DBGrid1", 0, 179, 671, 342);
     client->anchor(DBGrid1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
@@ -185,10 +202,12 @@ void TOstrelKorvalo::createControls()
     Memo1->setPalette(memoPalette);
 
     Edit1 = place<QLineEdit>(client, "Edit1", 96, 16, 469, 21);
+    // No length limit of its own (the line edit's default stops at 32,767).
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
     Edit1->setText(QStringLiteral("DSN="));
     ListBox1 = listBox<SelectionListBox>(client, "ListBox1", 9, 69);
     Button2 = button(client, "Button2", 571, 14, QStringLiteral("Connect"));
-    ListBox2 = listBox(client, "ListBox2", 136, 69);
+    ListBox2 = listBox<SingleColumnListBox>(client, "ListBox2", 136, 69);
     Button1 = button(client, "Button1", 571, 110, QStringLiteral("Query"));
 
     StatusBar1 = place<QStatusBar>(client, "StatusBar1", 0, 521, 671, 19);
@@ -276,5 +295,6 @@ void TOstrelKorvalo::Memo1Change(QObject*)
 void TOstrelKorvalo::Button1Click(QObject*)
 {
     BusyCursor busy;
-    queryCommand(editorLines(Memo1->toPlainText()), *ADOQuery1, *DataSource1);
+    // The raw text: the plain text would turn no-break spaces into blanks.
+    queryCommand(editorLines(Memo1->document()->toRawText()), *ADOQuery1, *DataSource1);
 }

@@ -23,10 +23,16 @@ bool isUtf8(const char* codeset)
 Environment::Environment(const std::string& driverManagerLibrary)
 {
     loadApi(driverManagerLibrary);
-    handle_ = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-    check(api().SQLSetEnvAttr(handle_.get(), SQL_ATTR_ODBC_VERSION,
-                              reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-          SQL_HANDLE_ENV, handle_.get(), "SQLSetEnvAttr");
+    try {
+        handle_ = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+        check(api().SQLSetEnvAttr(handle_.get(), SQL_ATTR_ODBC_VERSION,
+                                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+              SQL_HANDLE_ENV, handle_.get(), "SQLSetEnvAttr");
+    } catch (const OdbcError& failure) {
+        // A driver manager that cannot make its environment is, to the
+        // user, no driver manager at all.
+        throw DriverManagerMissing(failure.what());
+    }
     g_instance = this;
 }
 

@@ -15,7 +15,7 @@ QStringList editorLines(const QString& text)
     qsizetype at = 0;
     while (at < text.size()) {
         const QChar c = text[at];
-        if (c != u'\r' && c != u'\n') {
+        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator && c != QChar::LineSeparator) {
             ++at;
             continue;
         }

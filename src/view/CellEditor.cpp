@@ -1,39 +1,101 @@
 #include "view/CellEditor.h"
 
 #include "data/TField.h"
+#include "core/PrintableText.h"
 #include "view/DataSetModel.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+
+#include <memory>
 
 CellEditor::CellEditor(const TField& field, QWidget* parent) : QLineEdit(parent), field_(field)
 {
     setFrame(false);
     setAlignment(field.alignment());
+    // A drop would bypass the character check.
+    setAcceptDrops(false);
+}
+
+bool CellEditor::isEditorKey(const QKeyEvent& event)
+{
+    for (const QKeySequence::StandardKey standard :
+         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll, QKeySequence::Undo,
+          QKeySequence::Redo}) {
+        if (event.matches(standard))
+            return true;
+    }
+    const int key = event.key();
+    const bool command = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (command)
+        return false;
+    return isPrintableText(event.text()) || key == Qt::Key_Backspace || key == Qt::Key_Delete
+           || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+}
+
+bool CellEditor::takes(const QString& text) const
+{
+    for (const QChar character : text) {
+        if (!field_.isValidChar(character)) {
+            QApplication::beep();
+            return false;
+        }
+    }
+    return true;
 }
 
 void CellEditor::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    const bool control = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool textKey = !control && !event->text().isEmpty() && event->text().at(0).isPrint();
-    const bool staysHere = textKey || key == Qt::Key_Backspace || (key == Qt::Key_Delete && !control)
-                           || ((key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home
-                                || key == Qt::Key_End)
-                               && !control);
-    if (!staysHere) {
+    if (!isEditorKey(*event)) {
         emit gridKeyPressed(event);
         return;
     }
-    if (textKey) {
-        for (const QChar character : event->text()) {
-            if (!field_.isValidChar(character)) {
-                QApplication::beep();
-                return;
-            }
+    if (event->matches(QKeySequence::Paste)) {
+        pasteChecked();
+        return;
+    }
+    if (isPrintableText(event->text()) && !(event->modifiers() & Qt::ControlModifier) && !takes(event->text()))
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
+void CellEditor::pasteChecked()
+{
+    if (!isReadOnly() && takes(QGuiApplication::clipboard()->text()))
+        paste();
+}
+
+void CellEditor::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // The standard menu names its actions only by their (translated) text.
+    const QString pasteText = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == pasteText) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &CellEditor::pasteChecked);
         }
     }
-    QLineEdit::keyPressEvent(event);
+    menu->exec(event->globalPos());
+}
+
+// The middle button pastes the selection on X11.
+void CellEditor::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && !takes(QGuiApplication::clipboard()->text(QClipboard::Selection)))
+        return;
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void CellEditor::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty() && !takes(event->commitString())) {
+        event->setCommitString(QString());
+    }
+    QLineEdit::inputMethodEvent(event);
 }
 
 void CellEditor::focusOutEvent(QFocusEvent* event)

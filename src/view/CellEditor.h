@@ -7,12 +7,19 @@
 class TField;
 
 // The one-line editor laid over the current cell. It keeps Left, Right, Home,
-// End and the text keys; every other key goes to the grid. In a numeric cell
-// a character the field does not take beeps and is dropped.
+// End, the text keys and the clipboard and undo keys every line edit has;
+// every other key goes to the grid. In a numeric cell a character the field
+// does not take, typed or pasted, beeps and is dropped.
 class CellEditor : public QLineEdit {
     Q_OBJECT
 public:
     CellEditor(const TField& field, QWidget* parent);
+
+    // Whether the key is one the editor handles rather than the grid.
+    static bool isEditorKey(const QKeyEvent& event);
+    // Pastes the clipboard when the field takes all of its text; beeps
+    // and keeps the text otherwise.
+    void pasteChecked();
 
 signals:
     void gridKeyPressed(QKeyEvent* event);
@@ -23,8 +30,14 @@ protected:
     // Tab is the grid's: it never moves the focus out of the cell.
     bool focusNextPrevChild(bool) override { return false; }
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    // False, with the beep, when a character of the text is not the field's.
+    bool takes(const QString& text) const;
+
     const TField& field_;
 };
 

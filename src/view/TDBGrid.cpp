@@ -1,5 +1,6 @@
 #include "view/TDBGrid.h"
 
+#include "core/PrintableText.h"
 #include "data/TDataSet.h"
 #include "view/CellEditor.h"
 #include "view/DataSetModel.h"
@@ -10,6 +11,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+
+#include <limits>
 
 namespace {
 
@@ -64,11 +67,26 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(
 
     connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::applyDefaultColumns);
     connect(model_, &DataSetModel::currentChanged, this, &TDBGrid::syncCurrent);
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    // The view's own bar follows the visible rows; the one shown in its
+    // place follows the current record. The view's bar stays at work, hidden,
+    // for the view's scrolling and the wheel.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->hide();
+    rowBar_ = new QScrollBar(Qt::Vertical, this);
+    rowBar_->setFocusPolicy(Qt::NoFocus);
+    addScrollBarWidget(rowBar_, Qt::AlignTop);
+    connect(rowBar_, &QScrollBar::actionTriggered, this, [this] {
         // The bar has not moved yet; follow it once it has.
-        QMetaObject::invokeMethod(this, [this] { guarded([this] { followScrollBar(); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { guarded([this] { followRowBar(); }); }, Qt::QueuedConnection);
     });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TDBGrid::showCurrentOnRowBar);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &TDBGrid::showCurrentOnRowBar);
+    // By pixels: scrolling by whole columns would show only the end of a
+    // last column wider than the view.
+    setHorizontalScrollMode(ScrollPerPixel);
+    // Titles start at their column's left edge, so a column wider than the
+    // view still shows its title.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     applyDefaultColumns();
 }
 
@@ -171,10 +189,10 @@ void TDBGrid::handleKey(QKeyEvent* event)
             insertRow();
         return;
     case Qt::Key_Delete:
+        // Without Ctrl, Delete is the open editor's; on a closed one it
+        // has nothing to delete.
         if (control)
             deleteRow();
-        else
-            typeInto(event);
         return;
     default:
         typeInto(event);
@@ -304,9 +322,7 @@ bool TDBGrid::editable(const TField* field) const
 void TDBGrid::typeInto(QKeyEvent* event)
 {
     const bool control = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool changesText = !control
-                             && ((!event->text().isEmpty() && event->text().at(0).isPrint())
-                                 || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete);
+    const bool changesText = !control && (isPrintableText(event->text()) || event->key() == Qt::Key_Backspace);
     if (!changesText || !editable(currentField()))
         return;
     if (!editor_)
@@ -406,23 +422,33 @@ void TDBGrid::clickIndicator(int row)
     dataSet->setRecNo(row);
 }
 
-// Moving the scroll bar takes the current row along when it would leave the
-// visible rows.
-void TDBGrid::followScrollBar()
+// A move of the bar is a move to that record, leaving the old row as any
+// move does; when leaving fails, the bar goes back to the current row.
+void TDBGrid::followRowBar()
 {
     TDataSet* dataSet = this->dataSet();
-    if (!dataSet)
+    if (!dataSet) {
+        showCurrentOnRowBar();
         return;
-    const int first = rowAt(0);
-    int last = rowAt(viewport()->height() - 1);
-    if (last < 0)
-        last = model_->rowCount() - 1;
-    const qsizetype current = dataSet->recNo();
-    if (first < 0 || (current >= first && current <= last))
+    }
+    const qsizetype target = rowBar_->value();
+    if (target == dataSet->recNo())
         return;
     writeCell();
     closeCellEditor();
-    dataSet->setRecNo(current < first ? first : last);
+    dataSet->setRecNo(target);
+    showCurrentOnRowBar();
+}
+
+void TDBGrid::showCurrentOnRowBar()
+{
+    TDataSet* dataSet = this->dataSet();
+    const int records = dataSet ? int(std::min<qsizetype>(dataSet->recordCount(), std::numeric_limits<int>::max())) : 0;
+    const QSignalBlocker quiet(rowBar_);
+    rowBar_->setRange(0, std::max(records - 1, 0));
+    rowBar_->setPageStep(std::max(1, viewport()->height() / designRowHeight));
+    rowBar_->setValue(dataSet ? int(std::max<qsizetype>(dataSet->recNo(), 0)) : 0);
+    rowBar_->setEnabled(records > 1);
 }
 
 bool TDBGrid::eventFilter(QObject* object, QEvent* event)
@@ -448,9 +474,16 @@ bool TDBGrid::eventFilter(QObject* object, QEvent* event)
     return QTableView::eventFilter(object, event);
 }
 
+void TDBGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    showHighlight();
+}
+
 void TDBGrid::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
+    showHighlight();
     if (event->reason() != Qt::PopupFocusReason)
         leaveGrid(QApplication::focusWidget());
 }
@@ -461,6 +494,7 @@ void TDBGrid::focusOutEvent(QFocusEvent* event)
 // leaving.
 void TDBGrid::leaveGrid(QWidget* newFocus)
 {
+    showHighlight();
     if (!newFocus || newFocus == this || isAncestorOf(newFocus) || newFocus->window() != window())
         return;
     TDataSet* dataSet = this->dataSet();
@@ -499,14 +533,44 @@ void TDBGrid::syncCurrent()
     column_ = std::clamp(column_, 0, model_->columnCount() - 1);
     const int row = dataSet ? int(std::max<qsizetype>(dataSet->recNo(), 0)) : 0;
     const QModelIndex index = model_->index(row, column_);
-    // The empty grid has no current cell to highlight.
-    const auto how = dataSet ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Clear;
     if (index != currentIndex() || !dataSet)
-        selectionModel()->setCurrentIndex(index, how);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    showHighlight();
     if (dataSet)
         scrollTo(index);
     indicator_->viewport()->update();
+    showCurrentOnRowBar();
     syncing_ = false;
+}
+
+// The view would align a column wider than itself at its right end, away
+// from the text and the editor; such a column shows its start instead.
+void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid() || columnWidth(index.column()) <= viewport()->width())
+        return;
+    horizontalScrollBar()->setValue(horizontalHeader()->sectionPosition(index.column()));
+}
+
+bool TDBGrid::hasGridFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+// The selection is the highlight: the current cell alone, and only with the
+// focus. The empty grid has no current cell to highlight.
+void TDBGrid::showHighlight()
+{
+    const bool shown = dataSet() && hasGridFocus();
+    const QModelIndex index = currentIndex();
+    if (shown == selectionModel()->isSelected(index) && selectionModel()->selectedIndexes().size() == int(shown))
+        return;
+    if (shown)
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clearSelection();
 }
 
 // Every opening starts again from the default widths and order.

@@ -9,6 +9,7 @@
 #include "view/CellEditor.h"
 class DataSetModel;
 class IndicatorHeader;
+class QScrollBar;
 class TDataSet;
 class TDataSource;
 class TField;
@@ -34,6 +35,11 @@ public:
     CellEditor* cellEditor() const { return editor_; }
     // The logical column of the current cell.
     int currentColumn() const { return column_; }
+    // The vertical scroll bar the user sees: it stands at the current
+    // record among all records, and moving it moves the current row.
+    QScrollBar* rowScrollBar() const { return rowBar_; }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -41,6 +47,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // No drag selection: one current cell only.
     void mouseMoveEvent(QMouseEvent*) override {}
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -60,7 +67,8 @@ private:
     void typeInto(QKeyEvent* event);
     void clickCell(const QModelIndex& index);
     void clickIndicator(int row);
-    void followScrollBar();
+    void followRowBar();
+    void showCurrentOnRowBar();
     void leaveGrid(QWidget* newFocus);
 
     // Writes the editor's text into the current field when it was changed;
@@ -73,6 +81,10 @@ private:
     std::vector<int> tabStops() const;
 
     void syncCurrent();
+    // The current cell is drawn highlighted only while the grid, or its
+    // cell editor, has the keyboard focus.
+    bool hasGridFocus() const;
+    void showHighlight();
     void applyDefaultColumns();
 
     TDataSet* dataSet() const;
@@ -81,6 +93,7 @@ private:
     QPointer<TDataSource> dataSource_;
     DataSetModel* model_;
     IndicatorHeader* indicator_;
+    QScrollBar* rowBar_;
     QPointer<CellEditor> editor_;
     int column_ = 0;
     bool syncing_ = false;

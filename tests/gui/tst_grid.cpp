@@ -11,9 +11,14 @@
 #include "view/TDataSource.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -44,16 +49,9 @@ class TestGrid : public QObject {
         QVERIFY(grid()->hasFocus());
     }
 
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { device::press(key, modifiers); }
 
-    void type(const QString& text)
-    {
-        for (const QChar character : text)
-            QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
-    }
+    void type(const QString& text) { device::type(text); }
 
     QString cell(int row, int column) { return grid()->model()->index(row, column).data().toString(); }
 
@@ -128,6 +126,166 @@ private slots:
         QVERIFY(presenter->shown.empty());
     }
 
+    // Typed with real keys: Shift around capitals and symbols, a character
+    // beyond 16 bits as one key with its surrogate pair.
+    void typedTextReachesTheDatabaseByteForByte_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("emoji") << QStringLiteral("a\U0001F600b");
+        QTest::newRow("ideograph beyond the BMP") << QStringLiteral("\U00020BB7\u91CE\u5BB6");
+        QTest::newRow("capitals and shifted symbols") << QStringLiteral("Hi! (A&B) \"Q\"?");
+        QTest::newRow("accented") << QStringLiteral("\u00C9t\u00E9 \u00FC");
+    }
+
+    void typedTextReachesTheDatabaseByteForByte()
+    {
+        QFETCH(QString, text);
+        showTable(QStringLiteral("t"));
+        key(Qt::Key_Right);
+        type(text);
+        QVERIFY(grid()->cellEditor());
+        QCOMPARE(grid()->cellEditor()->text(), text);
+        key(Qt::Key_Down);
+        QVERIFY(presenter->shown.empty());
+        QCOMPARE(seen("SELECT name FROM t WHERE id = 1"), text.toStdString());
+        QCOMPARE(cell(0, 1), text);
+    }
+
+    void aNumberCellRefusesACharacterBeyondTheBmp()
+    {
+        showTable(QStringLiteral("t"));
+        type(QStringLiteral("\U0001F600"));
+        QCOMPARE(table()->state(), State::Browse);
+        QVERIFY(!grid()->cellEditor() || !grid()->cellEditor()->isModified());
+    }
+
+    // The keys every line edit has, inside the open editor of "one" with its
+    // whole text selected.
+    void lineEditKeysWorkInTheOpenEditor_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("ctrl+c") << QStringList{"Ctrl+C"} << "one" << "one";
+        QTest::newRow("ctrl+insert") << QStringList{"Ctrl+Ins"} << "one" << "one";
+        QTest::newRow("ctrl+x") << QStringList{"Ctrl+X"} << "" << "one";
+        QTest::newRow("shift+delete") << QStringList{"Shift+Del"} << "" << "one";
+        QTest::newRow("ctrl+v") << QStringList{"Ctrl+V"} << "pasted" << "pasted";
+        QTest::newRow("shift+insert") << QStringList{"Shift+Ins"} << "pasted" << "pasted";
+        QTest::newRow("ctrl+a") << QStringList{"End", "Ctrl+A", "type:z"} << "z" << "pasted";
+        QTest::newRow("ctrl+z") << QStringList{"type:zz", "Ctrl+Z"} << "one" << "pasted";
+        QTest::newRow("ctrl+shift+z") << QStringList{"type:zz", "Ctrl+Z", "Ctrl+Shift+Z"} << "zz" << "pasted";
+        QTest::newRow("cut, move, paste") << QStringList{"Ctrl+X", "type:x", "Ctrl+V", "Ctrl+V"} << "xoneone" << "one";
+    }
+
+    void lineEditKeysWorkInTheOpenEditor()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        showTable(QStringLiteral("t"));
+        key(Qt::Key_Right);
+        key(Qt::Key_Return);
+        QVERIFY(grid()->cellEditor());
+        for (const QString& step : keys) {
+            if (step.startsWith(QLatin1String("type:")))
+                type(step.mid(5));
+            else
+                device::press(step);
+        }
+        QVERIFY(grid()->cellEditor());
+        QVERIFY(grid()->cellEditor()->hasFocus());
+        QCOMPARE(grid()->cellEditor()->text(), text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        QCOMPARE(table()->recordCount(), 2);
+        key(Qt::Key_Down);
+        QVERIFY(presenter->shown.empty());
+        QCOMPARE(cell(0, 1), text);
+        QCOMPARE(seen("SELECT COALESCE(name, '') FROM t WHERE id = 1"), text.toStdString());
+    }
+
+    // Pasted text passes the same filter as typed text, by key and by the
+    // editor's context menu.
+    void aNumberCellFiltersPastedText_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters by key") << "abc" << false << "1";
+        QTest::newRow("letters by menu") << "abc" << true << "1";
+        QTest::newRow("digits with a letter by key") << "4a2" << false << "1";
+        QTest::newRow("digits by key") << "42" << false << "42";
+        QTest::newRow("digits by menu") << "42" << true << "42";
+    }
+
+    void aNumberCellFiltersPastedText()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(bool, byMenu);
+        QFETCH(QString, text);
+        QGuiApplication::clipboard()->setText(clipboard);
+        showTable(QStringLiteral("t"));
+        key(Qt::Key_Return);
+        CellEditor* editor = grid()->cellEditor();
+        QVERIFY(editor);
+        if (byMenu) {
+            bool triggered = false;
+            // The menu runs its own loop; pick Paste once it shows.
+            std::function<void()> pick = [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) {
+                    QTimer::singleShot(10, pick);
+                    return;
+                }
+                for (QAction* action : menu->actions()) {
+                    if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste")) {
+                        triggered = true;
+                        action->trigger();
+                    }
+                }
+                menu->close();
+            };
+            QTimer::singleShot(10, pick);
+            device::click(editor, editor->rect().center(), Qt::RightButton);
+            QTRY_VERIFY(triggered);
+        } else {
+            device::press(QStringLiteral("Ctrl+V"));
+        }
+        QVERIFY(grid()->cellEditor());
+        QCOMPARE(grid()->cellEditor()->text(), text);
+        QCOMPARE(table()->state(), text == QLatin1String("1") ? State::Browse : State::Edit);
+    }
+
+    // Delete edits only inside an open editor; on a closed one it changes
+    // nothing, and leaving the row writes nothing.
+    void deleteNeedsAnOpenEditor_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<bool>("editorOpen");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("delete, editor closed") << QStringList{"Right", "Del"} << false << "one";
+        QTest::newRow("shift+delete, editor closed") << QStringList{"Right", "Shift+Del"} << false << "one";
+        QTest::newRow("delete in the open editor") << QStringList{"Right", "F2", "Home", "Del"} << true << "ne";
+    }
+
+    void deleteNeedsAnOpenEditor()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(bool, editorOpen);
+        QFETCH(QString, text);
+        showTable(QStringLiteral("t"));
+        device::pressAll(keys);
+        QCOMPARE(grid()->cellEditor() != nullptr, editorOpen);
+        if (editorOpen)
+            QCOMPARE(grid()->cellEditor()->text(), text);
+        else
+            QCOMPARE(table()->state(), State::Browse);
+        key(Qt::Key_Down);
+        QCOMPARE(seen("SELECT COALESCE(name, '<null>') FROM t WHERE id = 1"), text.toStdString());
+        QVERIFY(presenter->shown.empty());
+    }
+
     void theMouseMovesAndOpensTheEditor()
     {
         showTable(QStringLiteral("t"));
@@ -164,16 +322,96 @@ private slots:
         QCOMPARE(titles->sectionSize(1), width);
     }
 
-    void theScrollBarTakesTheCurrentRowAlong()
+    // The bar stands at the current record and moving it moves the current
+    // row, by keys, by the bar's own actions and by a real click on it.
+    void theScrollBarShowsAndMovesTheCurrentRow()
     {
-        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY)");
-        database->exec("INSERT INTO many WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 500) SELECT n FROM s");
+        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+        database->exec("INSERT INTO many WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 500) SELECT n, 'n' FROM s");
         showTable(QStringLiteral("many"));
         table()->fetchAll();
-        QTRY_VERIFY(grid()->verticalScrollBar()->maximum() > 400);
-        grid()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-        QTRY_VERIFY(table()->recNo() > 400);
-        QVERIFY(grid()->rowAt(grid()->visualRect(grid()->currentIndex()).center().y()) == table()->recNo());
+        QScrollBar* bar = grid()->rowScrollBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(!grid()->verticalScrollBar()->isVisible());
+        QCOMPARE(bar->maximum(), 499);
+        QCOMPARE(bar->value(), 0);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        QCOMPARE(bar->value(), 2);
+        key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(bar->value(), 499);
+
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QTRY_COMPARE(table()->recNo(), 0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QTRY_COMPARE(table()->recNo(), bar->pageStep());
+        QCOMPARE(grid()->rowAt(grid()->visualRect(grid()->currentIndex()).center().y()), table()->recNo());
+
+        // A move by the bar leaves a changed row as every move does.
+        const qsizetype row = table()->recNo();
+        key(Qt::Key_Right);
+        type(QStringLiteral("moved"));
+        device::click(bar, QPoint(bar->width() / 2, bar->height() - 3));
+        QTRY_COMPARE(table()->recNo(), row + 1);
+        QCOMPARE(bar->value(), int(row + 1));
+        QCOMPARE(table()->state(), State::Browse);
+        QCOMPARE(seen("SELECT name FROM many WHERE id = " + std::to_string(row + 1)), "moved");
+        QVERIFY(presenter->shown.empty());
+    }
+
+    // The current cell is highlighted while the grid has the focus, and
+    // only then.
+    void theCurrentCellIsHighlightedOnlyWithTheFocus()
+    {
+        showTable(QStringLiteral("t"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Right);
+        const QRect rect = grid()->visualRect(grid()->currentIndex());
+        const QPoint inside(rect.right() - 4, rect.center().y());
+        auto colourAt = [&] { return QColor(grid()->viewport()->grab().toImage().pixel(inside)); };
+        const QColor highlight = grid()->palette().color(QPalette::Active, QPalette::Highlight);
+        const QColor base = grid()->palette().color(QPalette::Active, QPalette::Base);
+        // The style may shade its highlight a little.
+        auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) < 16 && std::abs(a.green() - b.green()) < 16
+                   && std::abs(a.blue() - b.blue()) < 16;
+        };
+        QVERIFY(near(colourAt(), highlight));
+        window->Edit1->setFocus();
+        QVERIFY(near(colourAt(), base));
+        grid()->setFocus();
+        QVERIFY(near(colourAt(), highlight));
+    }
+
+    // A column wider than the view still shows its title at its left edge.
+    void titlesStartAtTheirColumnsLeftEdge()
+    {
+        database->exec("CREATE TABLE wide (id INTEGER PRIMARY KEY, description VARCHAR(255))");
+        database->exec("INSERT INTO wide VALUES (1, 'one')");
+        showTable(QStringLiteral("wide"));
+        QHeaderView* titles = grid()->horizontalHeader();
+        QVERIFY(titles->sectionSize(1) > titles->viewport()->width());
+        const QImage image = titles->viewport()->grab().toImage();
+        const int left = titles->sectionViewportPosition(1);
+        const QRect start(left + 2, 0, titles->fontMetrics().horizontalAdvance(QStringLiteral("description")) + 8,
+                          titles->height());
+        const QColor background = titles->palette().color(QPalette::Button);
+        int inked = 0;
+        for (int x = start.left(); x <= start.right(); ++x)
+            for (int y = start.top() + 2; y < start.bottom() - 2; ++y)
+                inked += std::abs(QColor(image.pixel(x, y)).lightness() - background.lightness()) > 80;
+        QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+
+        // Its cell, made current by a click, shows from its start too.
+        device::click(grid()->viewport(), grid()->visualRect(grid()->model()->index(0, 1)).topLeft() + QPoint(40, 5));
+        QCOMPARE(grid()->currentColumn(), 1);
+        const QRect cell = grid()->visualRect(grid()->currentIndex());
+        QVERIFY2(cell.left() >= 0 && cell.left() < grid()->viewport()->width() / 2, qPrintable(QString::number(cell.left())));
+        // And so does its open editor.
+        key(Qt::Key_F2);
+        QVERIFY(grid()->cellEditor());
+        QCOMPARE(grid()->visualRect(grid()->currentIndex()).left(), cell.left());
+        QVERIFY(grid()->cellEditor()->geometry().left() < grid()->viewport()->width() / 2);
     }
 
     void theEmptyGridTakesNoKeysAndKeepsTheFocus()

@@ -101,6 +101,47 @@ private slots:
     void init() { window = std::make_unique<TOstrelKorvalo>(); }
     void cleanup() { window.reset(); }
 
+    // Every text shows clearly on its surface under a light and a dark
+    // desktop palette: the captions on cream, the notice on the status line.
+    void textStaysLegibleUnderLightAndDarkPalettes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void textStaysLegibleUnderLightAndDarkPalettes()
+    {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        QPalette desktop = QApplication::style()->standardPalette();
+        if (dark) {
+            desktop.setColor(QPalette::Window, QColor(45, 45, 48));
+            desktop.setColor(QPalette::WindowText, QColor(235, 235, 235));
+            desktop.setColor(QPalette::Base, QColor(30, 30, 30));
+            desktop.setColor(QPalette::Text, QColor(235, 235, 235));
+            desktop.setColor(QPalette::Button, QColor(53, 53, 56));
+            desktop.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+        }
+        QApplication::setPalette(desktop);
+        window = std::make_unique<TOstrelKorvalo>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QList<QLabel*> labels{window->Label1, window->Label2, window->Label3};
+        labels << window->StatusBar1->findChildren<QLabel*>();
+        for (QLabel* label : labels) {
+            const QImage image = label->grab().toImage();
+            const int background = image.pixelColor(0, 0).lightness();
+            int contrast = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    contrast = std::max(contrast, std::abs(image.pixelColor(x, y).lightness() - background));
+            QVERIFY2(contrast >= 150, qPrintable(label->text() + QStringLiteral(": ") + QString::number(contrast)));
+        }
+        window.reset();
+        QApplication::setPalette(before);
+    }
+
     void layout_data()
     {
         QTest::addColumn<QRect>("geometry");

@@ -10,6 +10,7 @@
 #include "view/TDataSource.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -119,6 +120,105 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(window->Memo1->toPlainText(), QStringLiteral("SELECT *\nFROM \nWHERE\nORDER BY\nGROUP BY"));
         QVERIFY(presenter->shown.empty());
+    }
+
+    // Typed with real keys or pasted, the statement's characters reach the
+    // data source unchanged and come back in the result.
+    void theStatementKeepsEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("emoji typed") << QStringLiteral("a\U0001F600b") << false;
+        QTest::newRow("ideograph beyond the BMP typed") << QStringLiteral("\U00020BB7") << false;
+        QTest::newRow("no-break space pasted") << QStringLiteral("a\u00A0b") << true;
+        QTest::newRow("emoji between no-break spaces pasted") << QStringLiteral("\u00A0\U0001F600\u00A0") << true;
+    }
+
+    void theStatementKeepsEveryCharacter()
+    {
+        QFETCH(QString, literal);
+        QFETCH(bool, pasted);
+        connectToDatabase();
+        window->Memo1->setFocus();
+        device::press(QStringLiteral("Ctrl+A"));
+        device::type(QStringLiteral("SELECT '"));
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(literal);
+            device::press(QStringLiteral("Ctrl+V"));
+        } else {
+            device::type(literal);
+        }
+        device::type(QStringLiteral("' AS v"));
+        device::click(window->Button1, window->Button1->rect().center());
+        QVERIFY(presenter->shown.empty());
+        QVERIFY(window->ADOQuery1->Active());
+        QCOMPARE(window->DBGrid1->model()->index(0, 0).data().toString(), literal);
+    }
+
+    void theConnectionStringHasNoLengthLimit()
+    {
+        const QString text = QStringLiteral("DSN=") + QString(40000, QLatin1Char('x'));
+        QGuiApplication::clipboard()->setText(text);
+        window->Edit1->setFocus();
+        device::press(QStringLiteral("Ctrl+A"));
+        device::press(QStringLiteral("Ctrl+V"));
+        QCOMPARE(window->Edit1->text(), text);
+    }
+
+    // A double-click anywhere in a list inserts its selected name; the click
+    // beside the names changes no selection.
+    void aDoubleClickBesideTheNamesInsertsTheSelectedName_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("table list") << 1 << "Sales Items";
+        QTest::newRow("field list") << 2 << "item_name";
+    }
+
+    void aDoubleClickBesideTheNamesInsertsTheSelectedName()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, name);
+        connectToDatabase();
+        caretAfterLine(1);
+        QListWidget* tables = window->ListBox1;
+        device::click(tables->viewport(), tables->visualItemRect(tables->item(0)).center());
+        QListWidget* target = list == 1 ? tables : window->ListBox2;
+        const QList<QListWidgetItem*> found = target->findItems(name, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        device::click(target->viewport(), target->visualItemRect(found.front()).center());
+        device::doubleClick(target->viewport(), QPoint(10, target->viewport()->height() - 3));
+        QCOMPARE(window->Memo1->document()->findBlockByNumber(1).text(), QStringLiteral("FROM ") + name);
+        QCOMPARE(target->selectedItems().size(), 1);
+        QCOMPARE(target->selectedItems().front()->text(), name);
+        QVERIFY(window->ADOTable1->Active());
+        QCOMPARE(window->ListBox2->count(), 2);
+        QVERIFY(presenter->shown.empty());
+    }
+
+    // The field list moves like the table list: Left and Right as Up and
+    // Down; right and middle clicks select nothing.
+    void theFieldListTakesKeysAndClicksAsTheDesktopDoes()
+    {
+        connectToDatabase();
+        QListWidget* tables = window->ListBox1;
+        device::click(tables->viewport(), tables->visualItemRect(tables->item(0)).center());
+        QListWidget* fields = window->ListBox2;
+        auto centre = [&](int row) { return fields->visualItemRect(fields->item(row)).center(); };
+        auto selected = [&] { return fields->selectedItems().isEmpty() ? -1 : fields->row(fields->selectedItems().front()); };
+        device::click(fields->viewport(), centre(0));
+        QCOMPARE(selected(), 0);
+        device::press(QStringLiteral("Right"));
+        QCOMPARE(selected(), 1);
+        device::press(QStringLiteral("Left"));
+        QCOMPARE(selected(), 0);
+        device::click(fields->viewport(), centre(1), Qt::RightButton);
+        QCOMPARE(selected(), 0);
+        device::click(fields->viewport(), centre(1), Qt::MiddleButton);
+        QCOMPARE(selected(), 0);
+        device::click(fields->viewport(), QPoint(10, fields->viewport()->height() - 3));
+        QCOMPARE(selected(), 0);
+        QVERIFY(fields->hasFocus());
     }
 
     void aSelectShowsItsRows()

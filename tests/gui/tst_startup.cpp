@@ -1,5 +1,7 @@
 #include "app/StartupFailure.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -12,20 +14,25 @@ struct Run {
     int exitCode = -1;
     QList<QJsonObject> windows;
     QList<QJsonObject> boxes;
+    // Per shown window, the labels whose text does not show whole.
+    QList<QJsonArray> hiddenLabels;
 };
 
 // Runs a program offscreen with the probe plugin loaded by Qt; the probe
 // answers every box with OK and, with "close", closes the main window.
-Run runWithProbe(const QString& program, const QString& probeOptions)
+Run runWithProbe(const QString& program, const QString& probeOptions, const QStringList& arguments = {},
+                 const QString& scale = QString())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KORVALO_PROBE_PLUGINS));
     environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("korvaloprobe:") + probeOptions);
+    if (!scale.isEmpty())
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, {});
+    process.start(program, arguments);
     Run run;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -39,6 +46,8 @@ Run runWithProbe(const QString& program, const QString& probeOptions)
             run.boxes << report;
         else if (report.contains(QLatin1String("window")))
             run.windows << report;
+        else if (report.contains(QLatin1String("labels")))
+            run.hiddenLabels << report.value(QLatin1String("labels")).toArray();
     }
     return run;
 }
@@ -75,9 +84,19 @@ private slots:
         QCOMPARE(startupFailureText(QStringLiteral("E"), QStringLiteral("m"), offset, message), expected);
     }
 
-    void missingDriverManagerShowsApplicationErrorAndExitsWithOne()
+    // A driver manager that cannot be loaded and one that cannot make its
+    // environment are the same failure to the user.
+    void aDriverManagerFailureShowsApplicationErrorAndExitsWithOne_data()
     {
-        const Run run = runWithProbe(QStringLiteral(KORVALO_NO_DRIVER_MANAGER_PROGRAM), QString());
+        QTest::addColumn<QString>("program");
+        QTest::newRow("library missing") << QStringLiteral(KORVALO_NO_DRIVER_MANAGER_PROGRAM);
+        QTest::newRow("no environment") << QStringLiteral(KORVALO_NO_ENVIRONMENT_PROGRAM);
+    }
+
+    void aDriverManagerFailureShowsApplicationErrorAndExitsWithOne()
+    {
+        QFETCH(QString, program);
+        const Run run = runWithProbe(program, QString());
 
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.windows.isEmpty(), "the main window must never show");
@@ -89,11 +108,47 @@ private slots:
         QCOMPARE(box.value(QLatin1String("buttons")).toInt(), 1);
         QVERIFY(box.value(QLatin1String("applicationModal")).toBool());
         const QRegularExpression text(QStringLiteral(
-            "^Exception DriverManagerMissing in module korvalo_no_driver_manager at [0-9A-F]{8}\\.\\n"
+            "^Exception DriverManagerMissing in module %1 at [0-9A-F]{8}\\.\\n"
             "Error creating object\\.  Please verify that the ODBC driver manager \\(unixODBC 2\\.3 or later\\) "
-            "has been properly installed\\.\\n$"));
+            "has been properly installed\\.\\n$").arg(QFileInfo(program).fileName()));
         QVERIFY2(text.match(box.value(QLatin1String("text")).toString()).hasMatch(),
                  qPrintable(box.value(QLatin1String("text")).toString()));
+    }
+
+    // Qt's own options on the command line change nothing: the program
+    // reads no command line.
+    void theCommandLineIsNotRead()
+    {
+        const Run run = runWithProbe(QStringLiteral(KORVALO_PROGRAM), QStringLiteral("close"),
+                                     {QStringLiteral("-reverse"), QStringLiteral("-qwindowgeometry"),
+                                      QStringLiteral("900x600+10+20"), QStringLiteral("-stylesheet"),
+                                      QStringLiteral("/nonexistent.qss")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.windows.size(), 1);
+        const QJsonObject& window = run.windows.first();
+        QCOMPARE(window.value(QLatin1String("width")).toInt(), 671);
+        QCOMPARE(window.value(QLatin1String("height")).toInt(), 540);
+        QVERIFY(!window.value(QLatin1String("rightToLeft")).toBool());
+        QCOMPARE(window.value(QLatin1String("arguments")).toInt(), 1);
+    }
+
+    // Every caption shows whole at the usual scale factors: it fits its
+    // label, and no frame paints over its letters.
+    void noTextIsClipped_data()
+    {
+        QTest::addColumn<QString>("scale");
+        for (const char* scale : {"1", "1.25", "1.5", "2"})
+            QTest::newRow(scale) << QString::fromLatin1(scale);
+    }
+
+    void noTextIsClipped()
+    {
+        QFETCH(QString, scale);
+        const Run run = runWithProbe(QStringLiteral(KORVALO_PROGRAM), QStringLiteral("close"), {}, scale);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.hiddenLabels.size(), 1);
+        QVERIFY2(run.hiddenLabels.first().isEmpty(),
+                 QJsonDocument(run.hiddenLabels.first()).toJson(QJsonDocument::Compact).constData());
     }
 
     void closingTheMainWindowExitsWithZero()

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <map>
 #include <memory>
@@ -75,35 +76,43 @@ class TestTableSelection : public QObject {
         return row < 0 ? QString() : list()->item(row)->text();
     }
 
-    // Steps are "verb:argument"; "wait" advances the list's clock.
+    // Steps are "verb:argument"; "wait" advances the list's clock. Keys and
+    // clicks are sent as a real keyboard and mouse send them; "empty" is the
+    // part of the list below its names.
     void perform(const QStringList& steps)
     {
-        static const std::map<QString, Qt::Key> keys = {
-            {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up},         {"Home", Qt::Key_Home},
-            {"End", Qt::Key_End},   {"PgDn", Qt::Key_PageDown}, {"Backspace", Qt::Key_Backspace},
-        };
         QWidget* viewport = list()->viewport();
+        auto at = [&](const QString& name) {
+            return name == QLatin1String("empty") ? QPoint(10, viewport->height() - 3) : centreOf(name);
+        };
         for (const QString& step : steps) {
             const QString verb = step.section(':', 0, 0);
             const QString argument = step.section(':', 1);
             if (verb == "select") {
                 list()->setCurrentRow(names(*list()).indexOf(argument));
             } else if (verb == "click") {
-                QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf(argument));
+                device::click(viewport, at(argument));
+            } else if (verb == "rightclick") {
+                device::click(viewport, at(argument), Qt::RightButton);
+            } else if (verb == "middleclick") {
+                device::click(viewport, at(argument), Qt::MiddleButton);
             } else if (verb == "ctrlclick") {
-                QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centreOf(argument));
+                device::click(viewport, at(argument), Qt::LeftButton, Qt::ControlModifier);
             } else if (verb == "dblclick") {
-                QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf(argument));
-                QTest::mouseDClick(viewport, Qt::LeftButton, {}, centreOf(argument));
-                QTest::mouseRelease(viewport, Qt::LeftButton, {}, centreOf(argument));
+                device::doubleClick(viewport, at(argument));
             } else if (verb == "drag") {
                 QTest::mousePress(viewport, Qt::LeftButton, {}, centreOf(argument.section('>', 0, 0)));
                 QTest::mouseMove(viewport, centreOf(argument.section('>', 1)));
                 QTest::mouseRelease(viewport, Qt::LeftButton, {}, centreOf(argument.section('>', 1)));
             } else if (verb == "key") {
-                QTest::keyClick(list(), keys.at(argument));
+                device::press(argument);
+            } else if (verb == "shift") {
+                // Shift pressed and released alone.
+                QTest::sendKeyEvent(QTest::Press, device::focusWindow(), Qt::Key_Shift, QString(), {});
+                QTest::sendKeyEvent(QTest::Release, device::focusWindow(), Qt::Key_Shift, QString(),
+                                    Qt::ShiftModifier);
             } else if (verb == "type") {
-                QTest::keyClicks(list(), argument);
+                device::type(argument);
             } else if (verb == "wait") {
                 now += argument.toLongLong();
             } else {
@@ -155,7 +164,7 @@ private slots:
         QTest::newRow("Down twice") << QStringList{"select:Bear", "key:Down", "key:Down"} << "Bee" << 2;
         QTest::newRow("Home") << QStringList{"select:Bee", "key:Home"} << "Apple" << 1;
         QTest::newRow("End") << QStringList{"select:Bear", "key:End"} << "Cat" << 1;
-        QTest::newRow("PgDn") << QStringList{"select:Apple", "key:PgDn"} << "Cat" << 1;
+        QTest::newRow("PgDn") << QStringList{"select:Apple", "key:PgDown"} << "Cat" << 1;
         QTest::newRow("Up at the top") << QStringList{"select:Apple", "key:Up"} << "Apple" << 0;
         QTest::newRow("letter") << QStringList{"type:c"} << "Cat" << 1;
         QTest::newRow("capital") << QStringList{"type:C"} << "Cat" << 1;
@@ -171,6 +180,22 @@ private slots:
             << QStringList{"type:bx", "key:Backspace"} << "Bear" << 2;
         QTest::newRow("Backspace to empty") << QStringList{"type:c", "key:Backspace"} << "Apple" << 2;
         QTest::newRow("Backspace after a pause") << QStringList{"type:be", "wait:2000", "key:Backspace"} << "Bear" << 3;
+        QTest::newRow("capital after a pause starts a new prefix")
+            << QStringList{"type:b", "wait:600", "type:A"} << "Apple" << 2;
+        QTest::newRow("capitals within a prefix") << QStringList{"type:bEE"} << "Bee" << 3;
+        QTest::newRow("shift alone does not restart the clock")
+            << QStringList{"type:b", "wait:300", "shift", "wait:300", "type:e"} << "Bear" << 1;
+        QTest::newRow("shift alone does not end the prefix")
+            << QStringList{"type:b", "shift", "type:e", "shift", "type:e"} << "Bee" << 3;
+        QTest::newRow("a move ends the prefix") << QStringList{"type:b", "key:Down", "type:e"} << "Beaver" << 2;
+        QTest::newRow("Right") << QStringList{"select:Bear", "key:Right"} << "Beaver" << 1;
+        QTest::newRow("Left") << QStringList{"select:Bear", "key:Left"} << "Apple" << 1;
+        QTest::newRow("Right at the end") << QStringList{"select:Cat", "key:Right"} << "Cat" << 0;
+        QTest::newRow("click below the names") << QStringList{"click:Bear", "click:empty"} << "Bear" << 1;
+        QTest::newRow("double-click below the names") << QStringList{"click:Bear", "dblclick:empty"} << "Bear" << 1;
+        QTest::newRow("right click") << QStringList{"click:Bear", "rightclick:Cat"} << "Bear" << 1;
+        QTest::newRow("middle click") << QStringList{"click:Bear", "middleclick:Cat"} << "Bear" << 1;
+        QTest::newRow("right click, none chosen") << QStringList{"rightclick:Cat"} << "" << 0;
     }
 
     void triggers()
@@ -202,6 +227,38 @@ private slots:
         QCOMPARE(window->ADOTable1->TableName(), chosen);
         QCOMPARE(window->DataSource1->DataSet(), window->ADOTable1);
         QCOMPARE(cursorWhileListing, std::optional(Qt::WaitCursor));
+    }
+
+    // A list filled anew shows its first line, however far the old one was
+    // scrolled: the table list after Connect, the field list after a choice.
+    void refilledListsShowTheirFirstLine()
+    {
+        RecordingPresenter presenter;
+        std::map<QString, QStringList> tables;
+        for (int table = 0; table < 20; ++table) {
+            QStringList columns;
+            for (int column = 0; column < 20; ++column)
+                columns << QStringLiteral("t%1_c%2").arg(table).arg(column);
+            tables[QStringLiteral("t%1").arg(table, 2, 10, QLatin1Char('0'))] = columns;
+        }
+        connectTo(tables);
+        QListWidget* fields = window->ListBox2;
+        perform({"click:t00"});
+        for (QListWidget* box : {static_cast<QListWidget*>(list()), fields}) {
+            box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+            QVERIFY(box->verticalScrollBar()->value() > 0);
+        }
+        list()->scrollToItem(list()->item(1));
+        perform({"click:t01"});
+        QCOMPARE(fields->item(0)->text(), QStringLiteral("t1_c0"));
+        QCOMPARE(fields->verticalScrollBar()->value(), 0);
+        QCOMPARE(fields->itemAt(5, 2), fields->item(0));
+
+        list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->maximum());
+        QTest::mouseClick(window->Button2, Qt::LeftButton);
+        QCOMPARE(list()->verticalScrollBar()->value(), 0);
+        QCOMPARE(list()->itemAt(5, 2), list()->item(0));
+        QVERIFY(presenter.shown.empty());
     }
 
     // Reconnecting refills the list by code: the command does not run.

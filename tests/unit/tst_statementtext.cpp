@@ -34,6 +34,9 @@ private slots:
         QTest::newRow("an empty last line") << "SELECT *\n\n" << QStringList{"SELECT *", ""};
         QTest::newRow("CR LF and CR") << "a\r\nb\rc\r\n" << QStringList{"a", "b", "c"};
         QTest::newRow("only a break") << "\n" << QStringList{""};
+        QTest::newRow("the document's separators") << QStringLiteral("a\u2029b\u2028c\u2029")
+                                                   << QStringList{"a", "b", "c"};
+        QTest::newRow("no-break space kept") << QStringLiteral("'a\u00A0b'") << QStringList{QStringLiteral("'a\u00A0b'")};
     }
     void editorLines()
     {

@@ -4,6 +4,8 @@
 // when its plugin options read "close", closes the main window once it shows.
 #include <QApplication>
 #include <QGenericPlugin>
+#include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -41,14 +43,62 @@ public:
             QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
         } else {
             auto* window = static_cast<QWidget*>(watched);
-            report({{"window", window->objectName()}, {"title", window->windowTitle()}});
-            if (closeMainWindow_)
-                QTimer::singleShot(0, window, &QWidget::close);
+            report({{"window", window->objectName()},
+                    {"title", window->windowTitle()},
+                    {"width", window->width()},
+                    {"height", window->height()},
+                    {"rightToLeft", window->layoutDirection() == Qt::RightToLeft},
+                    {"arguments", QCoreApplication::arguments().size()}});
+            QTimer::singleShot(0, window, [this, window] {
+                reportLabels(*window);
+                if (closeMainWindow_)
+                    window->close();
+            });
         }
         return false;
     }
 
 private:
+    // Whether every visible label of the window shows all of its text: the
+    // text fits the label, and no other control paints over its letters.
+    static void reportLabels(QWidget& window)
+    {
+        const QImage whole = window.grab().toImage();
+        const qreal ratio = whole.devicePixelRatio();
+        QJsonArray hidden;
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QImage alone = label->grab().toImage();
+            const QPoint origin = label->mapTo(&window, QPoint(0, 0)) * ratio;
+            const QColor background = alone.pixelColor(0, 0);
+            int overpainted = 0;
+            for (int y = 0; y < alone.height(); ++y) {
+                for (int x = 0; x < alone.width(); ++x) {
+                    const QColor ink = alone.pixelColor(x, y);
+                    if (std::abs(ink.lightness() - background.lightness()) < 160)
+                        continue;
+                    // At a fractional scale the label alone and in the
+                    // window may be rastered a pixel apart and shaded a
+                    // little differently; a frame line is far off.
+                    bool found = false;
+                    for (int dy = -1; dy <= 1 && !found; ++dy) {
+                        for (int dx = -1; dx <= 1 && !found; ++dx) {
+                            const QPoint at = origin + QPoint(x + dx, y + dy);
+                            found = whole.rect().contains(at)
+                                    && std::abs(whole.pixelColor(at).lightness() - ink.lightness()) <= 100;
+                        }
+                    }
+                    overpainted += !found;
+                }
+            }
+            const QSize needed = label->sizeHint();
+            if (overpainted > 0 || needed.width() > label->width() || needed.height() > label->height())
+                hidden.append(QStringLiteral("%1 (%2 pixels)").arg(label->text()).arg(overpainted));
+        }
+        report({{"labels", hidden}});
+    }
+
     bool closeMainWindow_;
 };
 

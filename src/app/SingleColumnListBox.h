@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QListWidget>
+
+// A one-column list box as the desktop's own: Left and Right move the
+// selection like Up and Down; only a left click on a name selects, so a click
+// beside the names, or with another button, leaves the selection as it is.
+class SingleColumnListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit SingleColumnListBox(QWidget* parent = nullptr);
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+    // Whether the press now in progress was a left press on a name.
+    bool pressTaken() const { return pressTaken_; }
+
+private:
+    bool onName(const QMouseEvent& event) const;
+
+    bool pressTaken_ = false;
+};
