@@ -1,6 +1,7 @@
 #include "data/QueryParameters.h"
 
 #include "odbc/Connection.h"
+#include "odbc/OdbcError.h"
 
 std::vector<odbc::ParameterDescription> describeParameters(odbc::Connection& connection,
                                                            const std::string& text)
@@ -9,8 +10,15 @@ std::vector<odbc::ParameterDescription> describeParameters(odbc::Connection& con
     statement.prepare(text);
     const SQLSMALLINT count = statement.numParams();
     std::vector<odbc::ParameterDescription> described;
-    for (SQLSMALLINT number = 1; number <= count; ++number)
-        described.push_back(statement.describeParam(SQLUSMALLINT(number)));
+    for (SQLSMALLINT number = 1; number <= count; ++number) {
+        // A driver that cannot describe parameters still counts them; they
+        // then travel as plain character data.
+        try {
+            described.push_back(statement.describeParam(SQLUSMALLINT(number)));
+        } catch (const odbc::OdbcError&) {
+            described.push_back(odbc::ParameterDescription{});
+        }
+    }
     return described;
 }
 
