@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -320,6 +321,14 @@ void BlockFetcher::finish()
 {
     atEnd_ = true;
     const SQLRETURN closed = odbc::api().SQLFreeStmt(statement_.handle(), SQL_CLOSE);
+    // The diagnostics are read before the release's calls clear them.
+    std::exception_ptr failure;
+    try {
+        statement_.check(closed, "SQLFreeStmt(SQL_CLOSE)");
+    } catch (...) {
+        failure = std::current_exception();
+    }
     buffers_->release();
-    statement_.check(closed, "SQLFreeStmt(SQL_CLOSE)");
+    if (failure)
+        std::rethrow_exception(failure);
 }
