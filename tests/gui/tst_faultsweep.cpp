@@ -172,6 +172,8 @@ class TestFaultSweep : public QObject {
     int cases = 0;
     int reported = 0;
     std::map<std::string, int> casesPerFunction;
+    std::set<std::pair<Action, QString>> pairs;
+    std::set<QString> kinds;
 
     TADOTable* table() { return window->ADOTable1; }
 
@@ -468,9 +470,10 @@ private slots:
             if (!casesPerFunction.count(function))
                 unreached << QString::fromStdString(function);
         }
-        qInfo("fault sweep: %d cases over %zu actions and %zu functions, %d reported to the user, "
-              "the rest absorbed; not reached by any action: %s",
-              cases, actions.size(), casesPerFunction.size(), reported, qPrintable(unreached.join(u' ')));
+        qInfo("fault sweep: %d cases: %zu (action, function) pairs over %zu actions and %zu functions, "
+              "%zu fault kinds; %d reported to the user, the rest absorbed; not reached by any action: %s",
+              cases, pairs.size(), actions.size(), casesPerFunction.size(), kinds.size(), reported,
+              qPrintable(unreached.join(u' ')));
     }
 
     void init() { faultdriver::arm(QString()); }
@@ -490,6 +493,7 @@ private slots:
         QTest::addColumn<QString>("faultKeywords");
         QTest::addColumn<long>("position");
         QTest::addColumn<bool>("harmless");
+        QTest::addColumn<QString>("kind");
         for (const auto& [action, actionName] : actions) {
             for (const std::string& function : programFunctions()) {
                 const long calls = callsDuring[action][function];
@@ -501,7 +505,7 @@ private slots:
                         QTest::addRow("%s / %s / %s %ld of %ld", actionName, function.c_str(), kind.label,
                                       position, calls)
                             << action << QString::fromStdString(function) << keywords(function, kind, position)
-                            << position << kind.harmless;
+                            << position << kind.harmless << QString::fromLatin1(kind.label);
                     }
                 }
             }
@@ -515,6 +519,7 @@ private slots:
         QFETCH(QString, faultKeywords);
         QFETCH(long, position);
         QFETCH(bool, harmless);
+        QFETCH(QString, kind);
         startSession();
         prepare(action);
         faultdriver::arm(faultKeywords);
@@ -532,6 +537,8 @@ private slots:
         }
         ++cases;
         ++casesPerFunction[function.toStdString()];
+        pairs.emplace(action, function);
+        kinds.insert(kind);
 
         QVERIFY(presenter->shown.size() <= 1);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
