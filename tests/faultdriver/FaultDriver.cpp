@@ -54,6 +54,7 @@ Fn real(const char* name)
 struct Injected {
     std::string state;
     std::string message;
+    bool lost = false;
 };
 
 // Everything the driver remembers, under one lock: the driver manager may be
@@ -104,7 +105,7 @@ bool shouldFail(const char* function, SQLSMALLINT type, SQLHANDLE handle, long a
     }
     for (FaultSpec* spec : specs) {
         if (spec && spec->fails(function, attribute, value)) {
-            injected = {spec->state, spec->messageFor(function)};
+            injected = {spec->state, spec->messageFor(function), spec->diagnosticsLost};
             return true;
         }
     }
@@ -278,6 +279,8 @@ SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT 
 {
     Injected injected;
     if (injectedFor(handle, injected)) {
+        if (injected.lost)
+            return SQL_ERROR;
         if (record != 1)
             return SQL_NO_DATA;
         copyText(injected.state, sqlState, 6, nullptr);
@@ -302,6 +305,8 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLIN
     Injected injected;
     if (!injectedFor(handle, injected))
         return FORWARD(SQLGetDiagField, type, handle, record, field, info, room, length);
+    if (injected.lost)
+        return SQL_ERROR;
     auto text = [&](const std::string& value) {
         copyText(value, static_cast<SQLCHAR*>(info), room, length);
         return SQL_SUCCESS;

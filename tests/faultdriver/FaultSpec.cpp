@@ -132,6 +132,8 @@ std::pair<FaultSpec, std::string> FaultSpec::parse(const std::string& connection
             }
         } else if (key == "FAULTSTATE") {
             spec.state = upper(value);
+        } else if (key == "FAULTDIAG") {
+            spec.diagnosticsLost = upper(value) == "LOST";
         } else if (key == "FAULTMESSAGE") {
             spec.message = value;
         } else if (key == "FAULTMODE") {

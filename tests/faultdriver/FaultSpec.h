@@ -16,6 +16,7 @@ namespace faultdriver {
 //   FAULTMODE=once|always|at:N|from:N              (default once = at:1)
 //     counted over the calls the targets match.
 //   FAULTMESSAGE=text                              (default by state)
+//   FAULTDIAG=lost   the failures leave no diagnostic record to read
 struct FaultSpec {
     struct Target {
         std::string function;
@@ -25,6 +26,7 @@ struct FaultSpec {
     std::vector<Target> targets;
     std::string state = "HY000";
     std::string message;
+    bool diagnosticsLost = false;
     bool fromOn = false;
     long number = 1;
     long matched = 0;

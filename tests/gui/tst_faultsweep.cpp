@@ -68,6 +68,9 @@ struct FaultKind {
     // A driver that lacks a feature or a clean-up that reports a failure:
     // the user must see nothing and the action must succeed.
     bool harmless;
+    // Fails another call of the action and loses its diagnostic record, for
+    // the diagnostics function, which no call reaches on its own.
+    bool diagnosticsLost = false;
 };
 
 const FaultKind failure{"fault", "HY000", FaultKind::At, "", false};
@@ -78,6 +81,10 @@ const FaultKind cleanUpFailure{"fault", "HY000", FaultKind::At, "", true};
 const FaultKind noLoginTimeOut{"no log-in time-out", "HYC00", FaultKind::Always, "LOGIN_TIMEOUT", true};
 const FaultKind noQueryTimeOut{"no query time-out", "HYC00", FaultKind::Always, "QUERY_TIMEOUT", true};
 const FaultKind noBlocks{"no blocks", "HYC00", FaultKind::Always, "ROW_ARRAY_SIZE", true};
+const FaultKind diagnosticsLost{"record lost", "HY000", FaultKind::At, "", false, true};
+
+// The calls whose failure the diagnostics case loses, the first an action makes.
+const std::vector<std::string> diagnosedCalls = {"SQLDriverConnect", "SQLExecute", "SQLExecDirect", "SQLFetch"};
 
 // Every ODBC function the program calls, with the fault kinds whose effects
 // differ for it. A function added to odbc/OdbcApi.h fails
@@ -91,9 +98,8 @@ const std::map<std::string, std::vector<FaultKind>> faultsByFunction = {
     {"SQLGetConnectAttr", {failure}},
     {"SQLDriverConnect", {failure, timeOut, linkLost}},
     {"SQLDisconnect", {cleanUpFailure}},
-    // Reached only after another failure; the fault driver answers for its
-    // own faults itself.
-    {"SQLGetDiagRec", {}},
+    // Reached only after another failure.
+    {"SQLGetDiagRec", {diagnosticsLost}},
     {"SQLGetInfo", {failure, linkLost}},
     {"SQLTables", {failure, timeOut}},
     {"SQLColumns", {failure, timeOut, unsupported}},
@@ -142,6 +148,8 @@ std::vector<long> positions(const FaultKind& kind, long calls)
 
 QString keywords(const std::string& function, const FaultKind& kind, long position)
 {
+    if (kind.diagnosticsLost)
+        return QStringLiteral("FAULT=%1;FAULTDIAG=lost").arg(QString::fromStdString(function));
     QString target = QString::fromStdString(function);
     if (*kind.attribute)
         target += QLatin1Char(':') + QLatin1String(kind.attribute);
@@ -498,9 +506,21 @@ private slots:
             for (const std::string& function : programFunctions()) {
                 const long calls = callsDuring[action][function];
                 auto row = faultsByFunction.find(function);
-                if (calls == 0 || row == faultsByFunction.end())
+                if (row == faultsByFunction.end())
                     continue;
                 for (const FaultKind& kind : row->second) {
+                    if (kind.diagnosticsLost) {
+                        auto diagnosed = std::find_if(diagnosedCalls.begin(), diagnosedCalls.end(),
+                                                      [&](const std::string& call) { return callsDuring[action][call] > 0; });
+                        if (diagnosed != diagnosedCalls.end())
+                            QTest::addRow("%s / %s / %s of %s", actionName, function.c_str(), kind.label,
+                                          diagnosed->c_str())
+                                << action << QString::fromStdString(function) << keywords(*diagnosed, kind, 1)
+                                << 1L << kind.harmless << QString::fromLatin1(kind.label);
+                        continue;
+                    }
+                    if (calls == 0)
+                        continue;
                     for (long position : positions(kind, calls)) {
                         QTest::addRow("%s / %s / %s %ld of %ld", actionName, function.c_str(), kind.label,
                                       position, calls)
@@ -548,8 +568,12 @@ private slots:
             ++reported;
             QVERIFY2(!harmless, qPrintable(presenter->shown.front().text));
             QVERIFY(!presenter->shown.front().busyCursor);
-            QVERIFY2(presenter->shown.front().text.contains(QStringLiteral("[Fault driver]")),
-                     qPrintable(presenter->shown.front().text));
+            // Without the driver's record the program still names the call.
+            const QString expected = kind == QLatin1String(diagnosticsLost.label)
+                                         ? faultKeywords.section(QLatin1Char(';'), 0, 0).section(QLatin1Char('='), 1)
+                                               + QStringLiteral(" failed")
+                                         : QStringLiteral("[Fault driver]");
+            QVERIFY2(presenter->shown.front().text.contains(expected), qPrintable(presenter->shown.front().text));
             checkKept(action);
         }
         checkNothingLeftOpen();
