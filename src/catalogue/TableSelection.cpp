@@ -3,13 +3,44 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/NameList.h"
 #include "catalogue/TADOTable.h"
+#include "odbc/OdbcError.h"
 #include "view/TDataSource.h"
+
+namespace {
+
+// The driver has no column catalogue at all (as opposed to one that failed).
+bool columnCatalogueMissing(const odbc::OdbcError& error)
+{
+    const std::string state = error.sqlState();
+    return state == "IM001" || state == "HYC00";
+}
+
+void listFields(const TADOTable& table, NameList& fieldNames)
+{
+    NameListUpdate update(fieldNames);
+    fieldNames.clear();
+    for (int field = 0; field < table.fieldCount(); ++field)
+        fieldNames.append(table.fields(field).FieldName());
+}
+
+} // namespace
 
 void selectTable(const std::optional<QString>& tableName, NameList& fieldNames, TADOTable& table,
                  TDataSource& dataSource)
 {
+    bool listed = true;
     if (tableName) {
-        ListFieldNames(table.connection(), *tableName, fieldNames);
+        try {
+            ListFieldNames(table.connection(), *tableName, fieldNames);
+        } catch (const odbc::OdbcError& error) {
+            // Without a column catalogue the table still shows, and its own
+            // fields fill the list.
+            if (!columnCatalogueMissing(error))
+                throw;
+            listed = false;
+            NameListUpdate update(fieldNames);
+            fieldNames.clear();
+        }
     } else {
         NameListUpdate update(fieldNames);
         fieldNames.clear();
@@ -20,4 +51,6 @@ void selectTable(const std::optional<QString>& tableName, NameList& fieldNames, 
     table.setTableName(*tableName);
     dataSource.setDataSet(&table);
     table.open();
+    if (!listed)
+        listFields(table, fieldNames);
 }

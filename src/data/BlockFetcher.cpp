@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -153,10 +154,13 @@ struct BlockFetcher::Buffers {
         return std::clamp<size_t>(kBlockBudget / std::max<size_t>(rowWidth, 1), 1, blockRows);
     }
 
-    // Sets the rows of a block; a driver may grant fewer (01S02).
+    // Sets the rows of a block; a driver may grant fewer (01S02), and one
+    // without block cursors refuses any more than one.
     void setRows(size_t wanted)
     {
-        setAttribute(statement, SQL_ATTR_ROW_ARRAY_SIZE, wanted, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+        if (!SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(statement.handle(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                                      reinterpret_cast<SQLPOINTER>(SQLULEN(wanted)), 0)))
+            setAttribute(statement, SQL_ATTR_ROW_ARRAY_SIZE, 1, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
         SQLULEN granted = 0;
         statement.check(odbc::api().SQLGetStmtAttr(statement.handle(), SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0,
                                                    nullptr),
@@ -317,6 +321,14 @@ void BlockFetcher::finish()
 {
     atEnd_ = true;
     const SQLRETURN closed = odbc::api().SQLFreeStmt(statement_.handle(), SQL_CLOSE);
+    // The diagnostics are read before the release's calls clear them.
+    std::exception_ptr failure;
+    try {
+        statement_.check(closed, "SQLFreeStmt(SQL_CLOSE)");
+    } catch (...) {
+        failure = std::current_exception();
+    }
     buffers_->release();
-    statement_.check(closed, "SQLFreeStmt(SQL_CLOSE)");
+    if (failure)
+        std::rethrow_exception(failure);
 }

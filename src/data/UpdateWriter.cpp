@@ -24,8 +24,10 @@ std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connecti
     }
 }
 
-std::optional<std::string> hiddenRowIdentifier(odbc::Connection& connection,
-                                               const std::vector<std::string>& tableNameParts)
+namespace {
+
+std::optional<std::string> rowIdentifierFromCatalogue(odbc::Connection& connection,
+                                                      const std::vector<std::string>& tableNameParts)
 {
     const odbc::TableName name = odbc::tableName(connection, tableNameParts);
     if (name.table.empty() || odbc::tableType(connection, name) != "TABLE"
@@ -38,4 +40,18 @@ std::optional<std::string> hiddenRowIdentifier(odbc::Connection& connection,
     for (const std::string& column : pseudo)
         expression += (expression.empty() ? "" : ", ") + column;
     return expression;
+}
+
+} // namespace
+
+std::optional<std::string> hiddenRowIdentifier(odbc::Connection& connection,
+                                               const std::vector<std::string>& tableNameParts)
+{
+    // A driver without these catalogue calls shows the table by its columns
+    // alone; a connection that is really gone fails the table's own command.
+    try {
+        return rowIdentifierFromCatalogue(connection, tableNameParts);
+    } catch (const odbc::OdbcError&) {
+        return std::nullopt;
+    }
 }

@@ -22,7 +22,8 @@ struct QueryParameter {
 };
 
 // Prepares the text on a statement of its own and reads the driver's
-// description of each parameter. Throws the driver's error.
+// description of each parameter; one the driver cannot describe has the type
+// SQL_UNKNOWN_TYPE. Throws the driver's error.
 std::vector<odbc::ParameterDescription> describeParameters(odbc::Connection& connection,
                                                            const std::string& text);
 

@@ -7,18 +7,19 @@
 namespace {
 
 // Moves past results without columns (counts of changed rows); false when no
-// row set follows or the driver cannot say.
+// row set follows or the driver cannot move on. A failure to count the
+// columns is the driver's to report.
 bool reachRowSet(odbc::Statement& statement)
 {
-    try {
-        while (statement.numResultCols() == 0) {
+    while (statement.numResultCols() == 0) {
+        try {
             if (!statement.moreResults())
                 return false;
+        } catch (const std::exception&) {
+            return false;
         }
-        return true;
-    } catch (const std::exception&) {
-        return false;
     }
+    return true;
 }
 
 } // namespace

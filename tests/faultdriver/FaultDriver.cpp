@@ -1,0 +1,514 @@
+// An ODBC driver for the tests that loads a real driver and passes every call
+// on, except the calls a fault names: those fail with a chosen SQLSTATE, and
+// the driver manager reads the failure back from this driver's own
+// diagnostics. See FaultSpec.h for the keywords.
+
+#include "FaultSpec.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace {
+
+using faultdriver::FaultSpec;
+
+// The real driver, loaded on first use and kept until exit: the driver
+// manager may call into it until the process ends.
+void* realDriver()
+{
+    static void* library = [] {
+        const char* path = std::getenv("KORVALO_FAULT_TARGET");
+        if (!path || !*path)
+            path = KORVALO_FAULT_TARGET;
+        void* loaded = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!loaded) {
+            std::fprintf(stderr, "fault driver: cannot load %s: %s\n", path, dlerror());
+            std::abort();
+        }
+        return loaded;
+    }();
+    return library;
+}
+
+template <typename Fn>
+Fn real(const char* name)
+{
+    void* symbol = dlsym(realDriver(), name);
+    if (!symbol) {
+        std::fprintf(stderr, "fault driver: the real driver has no %s\n", name);
+        std::abort();
+    }
+    return reinterpret_cast<Fn>(symbol);
+}
+
+struct Injected {
+    std::string state;
+    std::string message;
+    bool lost = false;
+};
+
+// Everything the driver remembers, under one lock: the driver manager may be
+// used from more than one thread.
+struct State {
+    std::mutex mutex;
+    // Armed from the test process; applies to every connection.
+    FaultSpec armed;
+    // From each connection's connection string.
+    std::map<SQLHANDLE, FaultSpec> byConnection;
+    std::map<SQLHANDLE, SQLHANDLE> connectionOfStatement;
+    std::set<SQLHANDLE> connections;
+    std::map<SQLHANDLE, Injected> diagnostics;
+    std::map<std::string, long> calls;
+};
+
+State& state()
+{
+    static State* instance = new State; // never destroyed: drivers are called during exit
+    return *instance;
+}
+
+SQLHANDLE connectionOf(SQLSMALLINT type, SQLHANDLE handle)
+{
+    if (type == SQL_HANDLE_DBC)
+        return handle;
+    if (type == SQL_HANDLE_STMT) {
+        auto found = state().connectionOfStatement.find(handle);
+        return found == state().connectionOfStatement.end() ? nullptr : found->second;
+    }
+    return nullptr;
+}
+
+// Counts the call, forgets the handle's injected record (a new call clears
+// the diagnostics) and says whether the call is to fail, with what.
+bool shouldFail(const char* function, SQLSMALLINT type, SQLHANDLE handle, long attribute, SQLULEN value,
+                Injected& injected)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ++s.calls[function];
+    s.diagnostics.erase(handle);
+    FaultSpec* specs[] = {&s.armed, nullptr};
+    if (SQLHANDLE connection = connectionOf(type, handle)) {
+        auto found = s.byConnection.find(connection);
+        if (found != s.byConnection.end())
+            specs[1] = &found->second;
+    }
+    for (FaultSpec* spec : specs) {
+        if (spec && spec->fails(function, attribute, value)) {
+            injected = {spec->state, spec->messageFor(function), spec->diagnosticsLost};
+            return true;
+        }
+    }
+    return false;
+}
+
+SQLRETURN inject(SQLHANDLE handle, Injected injected)
+{
+    if (handle) {
+        std::lock_guard lock(state().mutex);
+        state().diagnostics[handle] = std::move(injected);
+    }
+    return SQL_ERROR;
+}
+
+bool injectedFor(SQLHANDLE handle, Injected& injected)
+{
+    std::lock_guard lock(state().mutex);
+    auto found = state().diagnostics.find(handle);
+    if (found == state().diagnostics.end())
+        return false;
+    injected = found->second;
+    return true;
+}
+
+void copyText(const std::string& text, SQLCHAR* target, SQLSMALLINT room, SQLSMALLINT* length)
+{
+    if (length)
+        *length = SQLSMALLINT(text.size());
+    if (target && room > 0) {
+        const size_t copied = std::min(text.size(), size_t(room - 1));
+        std::memcpy(target, text.data(), copied);
+        target[copied] = '\0';
+    }
+}
+
+// A call on a statement, connection or environment handle.
+#define FAULT_CHECK(function, type, handle, attribute, value)                        \
+    do {                                                                              \
+        Injected injected;                                                           \
+        if (shouldFail(function, type, handle, attribute, value, injected))          \
+            return inject(handle, std::move(injected));                              \
+    } while (false)
+
+#define FORWARD(function, ...) real<decltype(&::function)>(#function)(__VA_ARGS__)
+
+} // namespace
+
+extern "C" {
+
+// Arms a fault for every connection of the process (the same keywords as in a
+// connection string, e.g. "FAULT=SQLFetch;FAULTSTATE=HYT00;FAULTMODE=at:2");
+// an empty text disarms. Also resets the call counts.
+__attribute__((visibility("default"))) void korvaloFaultArm(const char* keywords)
+{
+    std::lock_guard lock(state().mutex);
+    state().armed = FaultSpec::parse(keywords ? keywords : "").first;
+    state().calls.clear();
+}
+
+// How often the named function was called since the last arming.
+__attribute__((visibility("default"))) long korvaloFaultCalls(const char* function)
+{
+    std::lock_guard lock(state().mutex);
+    auto found = state().calls.find(function);
+    return found == state().calls.end() ? 0 : found->second;
+}
+
+__attribute__((visibility("default"))) long korvaloFaultMatched()
+{
+    std::lock_guard lock(state().mutex);
+    return state().armed.matched;
+}
+
+__attribute__((visibility("default"))) long korvaloFaultOpenStatements()
+{
+    std::lock_guard lock(state().mutex);
+    return long(state().connectionOfStatement.size());
+}
+
+__attribute__((visibility("default"))) long korvaloFaultOpenConnections()
+{
+    std::lock_guard lock(state().mutex);
+    return long(state().connections.size());
+}
+
+SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output)
+{
+    // Environments are made before any fault can be named.
+    if (type != SQL_HANDLE_ENV)
+        FAULT_CHECK("SQLAllocHandle", type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV, input, -1, 0);
+    SQLRETURN rc = FORWARD(SQLAllocHandle, type, input, output);
+    if (SQL_SUCCEEDED(rc) && output) {
+        std::lock_guard lock(state().mutex);
+        state().diagnostics.erase(*output);
+        if (type == SQL_HANDLE_STMT)
+            state().connectionOfStatement[*output] = input;
+        if (type == SQL_HANDLE_DBC)
+            state().connections.insert(*output);
+    }
+    return rc;
+}
+
+// Releasing calls do their work and then report the fault, as a driver that
+// cleaned up but complains; keeping the handle would only leak in the driver.
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
+{
+    Injected injected;
+    const bool fail = shouldFail("SQLFreeHandle", type, handle, -1, 0, injected);
+    SQLRETURN rc = FORWARD(SQLFreeHandle, type, handle);
+    if (SQL_SUCCEEDED(rc)) {
+        std::lock_guard lock(state().mutex);
+        state().connectionOfStatement.erase(handle);
+        state().byConnection.erase(handle);
+        state().connections.erase(handle);
+    }
+    return fail ? inject(handle, std::move(injected)) : rc;
+}
+
+SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length)
+{
+    FAULT_CHECK("SQLSetEnvAttr", SQL_HANDLE_ENV, env, attribute, SQLULEN(value));
+    return FORWARD(SQLSetEnvAttr, env, attribute, value, length);
+}
+
+SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER room,
+                                SQLINTEGER* length)
+{
+    FAULT_CHECK("SQLGetEnvAttr", SQL_HANDLE_ENV, env, attribute, 0);
+    return FORWARD(SQLGetEnvAttr, env, attribute, value, room, length);
+}
+
+SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length)
+{
+    FAULT_CHECK("SQLSetConnectAttr", SQL_HANDLE_DBC, dbc, attribute, SQLULEN(value));
+    return FORWARD(SQLSetConnectAttr, dbc, attribute, value, length);
+}
+
+SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER room,
+                                    SQLINTEGER* length)
+{
+    FAULT_CHECK("SQLGetConnectAttr", SQL_HANDLE_DBC, dbc, attribute, 0);
+    return FORWARD(SQLGetConnectAttr, dbc, attribute, value, room, length);
+}
+
+SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
+                                   SQLSMALLINT outRoom, SQLSMALLINT* outLength, SQLUSMALLINT completion)
+{
+    const std::string given = inLength == SQL_NTS ? std::string(reinterpret_cast<const char*>(in))
+                                                  : std::string(reinterpret_cast<const char*>(in), size_t(inLength));
+    auto [spec, rest] = FaultSpec::parse(given);
+    {
+        std::lock_guard lock(state().mutex);
+        state().byConnection[dbc] = std::move(spec);
+    }
+    FAULT_CHECK("SQLDriverConnect", SQL_HANDLE_DBC, dbc, -1, 0);
+    return FORWARD(SQLDriverConnect, dbc, window, reinterpret_cast<SQLCHAR*>(rest.data()), SQLSMALLINT(rest.size()),
+                   out, outRoom, outLength, completion);
+}
+
+SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc)
+{
+    Injected injected;
+    const bool fail = shouldFail("SQLDisconnect", SQL_HANDLE_DBC, dbc, -1, 0, injected);
+    SQLRETURN rc = FORWARD(SQLDisconnect, dbc);
+    return fail ? inject(dbc, std::move(injected)) : rc;
+}
+
+SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* sqlState,
+                                SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT room, SQLSMALLINT* length)
+{
+    Injected injected;
+    if (injectedFor(handle, injected)) {
+        if (injected.lost)
+            return SQL_ERROR;
+        if (record != 1)
+            return SQL_NO_DATA;
+        copyText(injected.state, sqlState, 6, nullptr);
+        if (native)
+            *native = 0;
+        copyText(injected.message, message, room, length);
+        return room > SQLSMALLINT(injected.message.size()) ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
+    }
+    {
+        // Reading a real driver's record may fail too (then there is none).
+        std::lock_guard lock(state().mutex);
+        ++state().calls["SQLGetDiagRec"];
+        if (state().armed.fails("SQLGetDiagRec", -1, 0))
+            return SQL_ERROR;
+    }
+    return FORWARD(SQLGetDiagRec, type, handle, record, sqlState, native, message, room, length);
+}
+
+SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field,
+                                  SQLPOINTER info, SQLSMALLINT room, SQLSMALLINT* length)
+{
+    Injected injected;
+    if (!injectedFor(handle, injected))
+        return FORWARD(SQLGetDiagField, type, handle, record, field, info, room, length);
+    if (injected.lost)
+        return SQL_ERROR;
+    auto text = [&](const std::string& value) {
+        copyText(value, static_cast<SQLCHAR*>(info), room, length);
+        return SQL_SUCCESS;
+    };
+    switch (field) {
+    case SQL_DIAG_NUMBER:
+        *static_cast<SQLINTEGER*>(info) = 1;
+        return SQL_SUCCESS;
+    case SQL_DIAG_RETURNCODE:
+        *static_cast<SQLRETURN*>(info) = SQL_ERROR;
+        return SQL_SUCCESS;
+    case SQL_DIAG_CURSOR_ROW_COUNT:
+    case SQL_DIAG_ROW_COUNT:
+        *static_cast<SQLLEN*>(info) = 0;
+        return SQL_SUCCESS;
+    }
+    if (record != 1)
+        return SQL_NO_DATA;
+    switch (field) {
+    case SQL_DIAG_SQLSTATE: return text(injected.state);
+    case SQL_DIAG_MESSAGE_TEXT: return text(injected.message);
+    case SQL_DIAG_CLASS_ORIGIN:
+    case SQL_DIAG_SUBCLASS_ORIGIN: return text("ISO 9075");
+    case SQL_DIAG_CONNECTION_NAME:
+    case SQL_DIAG_SERVER_NAME: return text("");
+    case SQL_DIAG_NATIVE:
+        *static_cast<SQLINTEGER*>(info) = 0;
+        return SQL_SUCCESS;
+    case SQL_DIAG_ROW_NUMBER:
+    case SQL_DIAG_COLUMN_NUMBER:
+        *static_cast<SQLLEN*>(info) = SQL_NO_COLUMN_NUMBER;
+        return SQL_SUCCESS;
+    }
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT room, SQLSMALLINT* length)
+{
+    FAULT_CHECK("SQLGetInfo", SQL_HANDLE_DBC, dbc, type, 0);
+    return FORWARD(SQLGetInfo, dbc, type, value, room, length);
+}
+
+SQLRETURN SQL_API SQLTables(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                            SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLCHAR* types,
+                            SQLSMALLINT typesLength)
+{
+    FAULT_CHECK("SQLTables", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLTables, stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, types,
+                   typesLength);
+}
+
+SQLRETURN SQL_API SQLColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                             SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLCHAR* column,
+                             SQLSMALLINT columnLength)
+{
+    FAULT_CHECK("SQLColumns", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLColumns, stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
+                   columnLength);
+}
+
+SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                 SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength)
+{
+    FAULT_CHECK("SQLPrimaryKeys", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLPrimaryKeys, stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+
+SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLCHAR* catalog,
+                                    SQLSMALLINT catalogLength, SQLCHAR* schema, SQLSMALLINT schemaLength,
+                                    SQLCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                                    SQLUSMALLINT nullable)
+{
+    FAULT_CHECK("SQLSpecialColumns", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLSpecialColumns, stmt, identifierType, catalog, catalogLength, schema, schemaLength, table,
+                   tableLength, scope, nullable);
+}
+
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
+{
+    FAULT_CHECK("SQLExecDirect", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLExecDirect, stmt, text, length);
+}
+
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
+{
+    FAULT_CHECK("SQLPrepare", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLPrepare, stmt, text, length);
+}
+
+SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt)
+{
+    FAULT_CHECK("SQLExecute", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLExecute, stmt);
+}
+
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count)
+{
+    FAULT_CHECK("SQLNumResultCols", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLNumResultCols, stmt, count);
+}
+
+SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT room,
+                                 SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                 SQLSMALLINT* nullable)
+{
+    FAULT_CHECK("SQLDescribeCol", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLDescribeCol, stmt, column, name, room, nameLength, type, size, digits, nullable);
+}
+
+SQLRETURN SQL_API SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                  SQLSMALLINT room, SQLSMALLINT* length, SQLLEN* number)
+{
+    FAULT_CHECK("SQLColAttribute", SQL_HANDLE_STMT, stmt, field, 0);
+    return FORWARD(SQLColAttribute, stmt, column, field, text, room, length, number);
+}
+
+SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target,
+                             SQLLEN room, SQLLEN* indicator)
+{
+    FAULT_CHECK("SQLBindCol", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLBindCol, stmt, column, cType, target, room, indicator);
+}
+
+SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt)
+{
+    FAULT_CHECK("SQLFetch", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLFetch, stmt);
+}
+
+SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target,
+                             SQLLEN room, SQLLEN* indicator)
+{
+    FAULT_CHECK("SQLGetData", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLGetData, stmt, column, cType, target, room, indicator);
+}
+
+SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length)
+{
+    FAULT_CHECK("SQLSetStmtAttr", SQL_HANDLE_STMT, stmt, attribute, SQLULEN(value));
+    return FORWARD(SQLSetStmtAttr, stmt, attribute, value, length);
+}
+
+SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER room,
+                                 SQLINTEGER* length)
+{
+    FAULT_CHECK("SQLGetStmtAttr", SQL_HANDLE_STMT, stmt, attribute, 0);
+    return FORWARD(SQLGetStmtAttr, stmt, attribute, value, room, length);
+}
+
+SQLRETURN SQL_API SQLMoreResults(SQLHSTMT stmt)
+{
+    FAULT_CHECK("SQLMoreResults", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLMoreResults, stmt);
+}
+
+SQLRETURN SQL_API SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count)
+{
+    FAULT_CHECK("SQLNumParams", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLNumParams, stmt, count);
+}
+
+SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT* type, SQLULEN* size,
+                                   SQLSMALLINT* digits, SQLSMALLINT* nullable)
+{
+    FAULT_CHECK("SQLDescribeParam", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLDescribeParam, stmt, number, type, size, digits, nullable);
+}
+
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direction, SQLSMALLINT cType,
+                                   SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits, SQLPOINTER value,
+                                   SQLLEN room, SQLLEN* indicator)
+{
+    FAULT_CHECK("SQLBindParameter", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLBindParameter, stmt, number, direction, cType, sqlType, size, digits, value, room, indicator);
+}
+
+SQLRETURN SQL_API SQLRowCount(SQLHSTMT stmt, SQLLEN* count)
+{
+    FAULT_CHECK("SQLRowCount", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLRowCount, stmt, count);
+}
+
+SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT stmt)
+{
+    Injected injected;
+    const bool fail = shouldFail("SQLCloseCursor", SQL_HANDLE_STMT, stmt, -1, 0, injected);
+    SQLRETURN rc = FORWARD(SQLCloseCursor, stmt);
+    return fail ? inject(stmt, std::move(injected)) : rc;
+}
+
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option)
+{
+    Injected injected;
+    const bool fail = shouldFail("SQLFreeStmt", SQL_HANDLE_STMT, stmt, option, 0, injected);
+    SQLRETURN rc = FORWARD(SQLFreeStmt, stmt, option);
+    return fail ? inject(stmt, std::move(injected)) : rc;
+}
+
+SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion)
+{
+    FAULT_CHECK("SQLEndTran", type, handle, completion, 0);
+    return FORWARD(SQLEndTran, type, handle, completion);
+}
+
+} // extern "C"
