@@ -81,7 +81,8 @@ ValueWindow::ValueWindow(const ShownValue& value, QWidget* parent)
     bottom->addWidget(length_, 1);
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
-    resize(560, 380);
+    // A hex dump line is 78 characters wide.
+    resize(value.binary ? 700 : 560, 380);
 }
 
 QString ValueWindow::valueText() const
