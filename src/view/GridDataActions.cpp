@@ -37,6 +37,11 @@ GridDataActions::GridDataActions(TDBGrid& grid, std::function<void(std::exceptio
                            &GridDataActions::viewCellValue);
     saveRows_ = addAction(QStringLiteral("&Save Rows as CSV\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
                           &GridDataActions::saveRowsAsCsvFile);
+    // The keys check for themselves whether there is a row.
+    connect(menu_, &QMenu::aboutToHide, this, [this] {
+        for (QAction* action : menu_->actions())
+            action->setEnabled(true);
+    });
     grid.installEventFilter(this);
     grid.viewport()->installEventFilter(this);
 }
@@ -91,13 +96,12 @@ bool GridDataActions::eventFilter(QObject* object, QEvent* event)
 
 void GridDataActions::popup(const QPoint& globalPosition)
 {
-    const bool open = dataSet() != nullptr;
-    const bool hasRow = open && dataSet()->recNo() >= 0;
-    if (!open)
+    const TDataSet* rows = dataSet();
+    if (!rows)
         return;
-    copy_->setEnabled(hasRow);
-    copyRow_->setEnabled(hasRow);
-    viewValue_->setEnabled(hasRow);
+    const bool hasRow = rows->recNo() >= 0;
+    for (QAction* action : {copy_, copyRow_, viewValue_})
+        action->setEnabled(hasRow);
     menu_->popup(globalPosition);
 }
 

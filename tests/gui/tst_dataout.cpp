@@ -290,12 +290,27 @@ private slots:
         QVERIFY(presenter->shown.empty());
     }
 
-    void theEmptyGridOpensNoMenu()
+    void withoutRowsTheMenuOffersOnlyWhatThereIs()
     {
+        // The empty grid: no menu, no copy.
         openMenu(grid()->viewport(), QContextMenuEvent::Mouse, QPoint(5, 5));
         QVERIFY(!actions()->menu()->isVisible());
         key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboardText(), QStringLiteral("before"));
+
+        // A result without rows: its titles only.
+        showQuery(QStringLiteral("SELECT id, name FROM kinds WHERE id < 0"));
+        openMenu(grid()->viewport(), QContextMenuEvent::Mouse, QPoint(5, 5));
+        QMenu* menu = actions()->menu();
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!actions()->copyAction()->isEnabled());
+        QVERIFY(!actions()->viewValueAction()->isEnabled());
+        QVERIFY(actions()->copyAllRowsAction()->isEnabled());
+        actions()->copyAllRowsAction()->trigger();
+        menu->close();
+        QCOMPARE(clipboardText(), QStringLiteral("id\tname\n"));
+        QVERIFY(actions()->copyAction()->isEnabled());
+        QVERIFY(presenter->shown.empty());
     }
 
     void viewValueShowsMemoAndBlobWhole()

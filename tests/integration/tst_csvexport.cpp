@@ -101,13 +101,13 @@ void writeReference(odbc::Connection& connection, const QString& path)
 
 // Python's csv module reads the file back; the title line and every row must
 // match the reference, in order. Returns its complaint, empty when all match.
-QString compareWithPython(const QString& csvPath, const QString& referencePath)
+QString compareWithPython(const QString& csvPath, const QString& referencePath, const QString& titles)
 {
     const QString script = QStringLiteral(R"(
 import csv, json, sys
 with open(sys.argv[1], newline='', encoding='utf-8') as saved, open(sys.argv[2], encoding='utf-8') as reference:
     rows = csv.reader(saved, strict=True)
-    if next(rows) != ['id', 'name', 'amount', 'born', 'flag']:
+    if next(rows) != sys.argv[3].split(','):
         sys.exit('title line differs')
     count = 0
     for count, (row, line) in enumerate(zip(rows, reference), 1):
@@ -118,7 +118,7 @@ with open(sys.argv[1], newline='', encoding='utf-8') as saved, open(sys.argv[2],
     print(count)
 )");
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, csvPath, referencePath});
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, csvPath, referencePath, titles});
     if (!python.waitForFinished(600'000))
         return QStringLiteral("python did not finish");
     if (python.exitCode() != 0)
@@ -216,8 +216,51 @@ private slots:
                      qPrintable(QStringLiteral("saving took %1 bytes beyond the data set's own %2")
                                     .arg(savePeak - ownPeak).arg(ownPeak)));
         }
-        const QString complaint = compareWithPython(path, reference);
+        const QString complaint = compareWithPython(path, reference, QStringLiteral("id,name,amount,born,flag"));
         QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+    }
+
+    void longTextAndBinaryAreSavedWhole()
+    {
+        const Driver driver = currentDriver();
+        const char* textType = driver == Driver::PostgreSQL ? "TEXT" : driver == Driver::MariaDB ? "LONGTEXT" : "TEXT";
+        const char* binaryType = driver == Driver::PostgreSQL ? "BYTEA" : driver == Driver::MariaDB ? "LONGBLOB" : "BLOB";
+        database->exec(std::string("CREATE TABLE longs (id INTEGER PRIMARY KEY, note ") + textType + ", data "
+                       + binaryType + ")");
+        auto bytes = [driver](const std::string& hex) {
+            return driver == Driver::PostgreSQL ? "decode('" + hex + "', 'hex')" : "X'" + hex + "'";
+        };
+        // Longer than any fetch buffer, with quotes, commas and line breaks.
+        std::string note;
+        for (int line = 0; note.size() < 200'000; ++line)
+            note += "line " + std::to_string(line) + ", \"quoted\" \u00e9\U0001F600\r\n";
+        std::string hex;
+        for (int byte = 0; byte < 256 * 40; ++byte) {
+            hex += "0123456789ABCDEF"[(byte % 256) >> 4];
+            hex += "0123456789ABCDEF"[byte % 16];
+        }
+        database->exec("INSERT INTO longs VALUES (1, " + quoted(note) + ", " + bytes(hex) + ")");
+        database->exec("INSERT INTO longs VALUES (2, NULL, NULL)");
+        database->exec("INSERT INTO longs VALUES (3, '', " + bytes("00") + ")");
+
+        QTemporaryDir folder;
+        const QString reference = folder.filePath(QStringLiteral("reference.jsonl"));
+        QFile expected(reference);
+        QVERIFY(expected.open(QIODevice::WriteOnly));
+        for (const QStringList& row : {QStringList{QStringLiteral("1"), QString::fromStdString(note), QString::fromStdString(hex)},
+                                       QStringList{QStringLiteral("2"), QString(), QString()},
+                                       QStringList{QStringLiteral("3"), QString(), QStringLiteral("00")}})
+            expected.write(QJsonDocument(QJsonArray::fromStringList(row)).toJson(QJsonDocument::Compact) + '\n');
+        expected.close();
+
+        query->close();
+        query->setSQL({QStringLiteral("SELECT id, note, data FROM longs ORDER BY id")});
+        query->open();
+        const QString path = folder.filePath(QStringLiteral("longs.csv"));
+        QVERIFY(saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; }));
+        const QString complaint = compareWithPython(path, reference, QStringLiteral("id,note,data"));
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint.left(500)));
+        database->exec("DROP TABLE longs");
     }
 
     void aCancelLeavesNoFile()
