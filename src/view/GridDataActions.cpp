@@ -27,6 +27,8 @@ GridDataActions::GridDataActions(TDBGrid& grid, std::function<void(std::exceptio
     : QObject(&grid), grid_(grid), errorHandler_(std::move(errorHandler)), menu_(new QMenu(&grid))
 {
     menu_->setObjectName(QStringLiteral("GridMenu"));
+    // A popup is a window of its own and would not take the grid's font.
+    menu_->setFont(grid.font());
     copy_ = addAction(QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
                       &GridDataActions::copyCell);
     copyRow_ = addAction(QStringLiteral("Copy &Row"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
