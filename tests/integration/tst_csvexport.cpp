@@ -54,7 +54,7 @@ std::string fillSql(Driver driver, int rows)
     return {};
 }
 
-std::string quoted(const std::string& text)
+std::string sqlLiteral(const std::string& text)
 {
     std::string sql = "'";
     for (char character : text) {
@@ -105,6 +105,7 @@ QString compareWithPython(const QString& csvPath, const QString& referencePath, 
 {
     const QString script = QStringLiteral(R"(
 import csv, json, sys
+csv.field_size_limit(sys.maxsize)
 with open(sys.argv[1], newline='', encoding='utf-8') as saved, open(sys.argv[2], encoding='utf-8') as reference:
     rows = csv.reader(saved, strict=True)
     if next(rows) != sys.argv[3].split(','):
@@ -155,7 +156,7 @@ private slots:
         database->exec(fillSql(currentDriver(), bigRows));
         int id = bigRows;
         for (const char* name : awkwardNames)
-            database->exec("INSERT INTO big VALUES (" + std::to_string(++id) + ", " + quoted(name) + ", -1.5, NULL, 0)");
+            database->exec("INSERT INTO big VALUES (" + std::to_string(++id) + ", " + sqlLiteral(name) + ", -1.5, NULL, 0)");
         awkwardCount = int(std::size(awkwardNames));
         connection = std::make_unique<TADOConnection>();
         connection->setConnectionString(database->connectionString());
@@ -239,7 +240,7 @@ private slots:
             hex += "0123456789ABCDEF"[(byte % 256) >> 4];
             hex += "0123456789ABCDEF"[byte % 16];
         }
-        database->exec("INSERT INTO longs VALUES (1, " + quoted(note) + ", " + bytes(hex) + ")");
+        database->exec("INSERT INTO longs VALUES (1, " + sqlLiteral(note) + ", " + bytes(hex) + ")");
         database->exec("INSERT INTO longs VALUES (2, NULL, NULL)");
         database->exec("INSERT INTO longs VALUES (3, '', " + bytes("00") + ")");
 
