@@ -15,6 +15,7 @@
 #include "data/TADOConnection.h"
 #include "sql/TADOQuery.h"
 #include "catalogue/TADOTable.h"
+#include "view/GridDataActions.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
 
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -243,6 +245,7 @@ void TOstrelKorvalo::createDataComponents()
     DBGrid1->setDeleteConfirmation([] {
         return MessagePresenter::current().confirm(QStringLiteral("Confirm"), QStringLiteral("Delete record?"));
     });
+    new GridDataActions(*DBGrid1, displayError);
     DataSource1->setDataSet(ADOQuery1);
     for (TCustomADODataSet* dataSet : {static_cast<TCustomADODataSet*>(ADOQuery1), static_cast<TCustomADODataSet*>(ADOTable1)})
         connect(dataSet, &TCustomADODataSet::readFailed, this,
@@ -261,6 +264,16 @@ void TOstrelKorvalo::wireEvents()
     connectHandler(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(Memo1); });
     connectHandler(Edit1, &QLineEdit::textChanged, this, [this] { Memo1Change(Edit1); });
     connectHandler(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    // Keys that press Query: F5 anywhere in the window, Ctrl+Return in the
+    // SQL editor.
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    auto* controlReturn = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), Memo1);
+    auto* controlEnter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), Memo1);
+    for (QShortcut* key : {f5, controlReturn, controlEnter}) {
+        if (key != f5)
+            key->setContext(Qt::WidgetShortcut);
+        connectHandler(key, &QShortcut::activated, this, [this] { Button1Click(Button1); });
+    }
 }
 
 void TOstrelKorvalo::Button2Click(QObject*)

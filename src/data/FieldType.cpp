@@ -62,3 +62,8 @@ QString typeNameText(FieldType type, bool isNull)
     }
     return QLatin1Char('(') + (isNull ? name : name.toUpper()) + QLatin1Char(')');
 }
+
+bool isBinary(FieldType type)
+{
+    return type == FieldType::Bytes || type == FieldType::VarBytes || type == FieldType::Blob;
+}

@@ -31,5 +31,7 @@ FieldType fieldTypeFor(SQLSMALLINT sqlType);
 bool isNumeric(FieldType type);
 // Long text, long binary and binary fields never show their contents.
 bool showsTypeNameOnly(FieldType type);
+// Fixed, variable and long binary: values that are bytes rather than text.
+bool isBinary(FieldType type);
 // "(Memo)" for a null value, "(MEMO)" otherwise; empty for other kinds.
 QString typeNameText(FieldType type, bool isNull);

@@ -193,3 +193,13 @@ void TCustomADODataSet::writeDelete(qsizetype storedRow)
     writer_->remove(store_->values(size_t(storedRow)));
     store_->remove(size_t(storedRow));
 }
+
+CellValue TCustomADODataSet::readWholeValue(qsizetype storedRow, size_t column)
+{
+    // Without a base table and a way to tell its rows apart there is no
+    // telling which row a value would come from.
+    if (!writer_)
+        fail(QStringLiteral("The row cannot be identified exactly (no single base table with a key, "
+                            "row identifier or comparable values), so its value is not read"));
+    return writer_->readWhole(store_->values(size_t(storedRow)), column);
+}

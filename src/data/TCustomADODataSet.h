@@ -55,6 +55,7 @@ private:
     void writeInsert(qsizetype storedRow, const RowValues& values,
                      const std::vector<bool>& given) override;
     void writeDelete(qsizetype storedRow) override;
+    CellValue readWholeValue(qsizetype storedRow, size_t column) override;
     size_t columnCount() const override { return columns_.size(); }
 
     std::vector<TField> makeFields() const;

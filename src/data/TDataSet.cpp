@@ -61,6 +61,34 @@ CellView TDataSet::cell(qsizetype row, const TField& field) const
     return storedCell(stored, field.column());
 }
 
+CellValue TDataSet::wholeValue(qsizetype row, const TField& field)
+{
+    checkActive();
+    const CellView view = cell(row, field);
+    const qsizetype stored = storedIndex(row);
+    // A new row holds what was typed; long values cannot be typed.
+    if (view.null || !showsTypeNameOnly(field.dataType()) || stored < 0)
+        return view.value();
+    return readWholeValue(stored, field.column());
+}
+
+bool TDataSet::readRecord(qsizetype row)
+{
+    checkActive();
+    if (row < 0)
+        return false;
+    const qsizetype stored = storedIndex(row);
+    if (stored < 0)
+        return true;
+    ensureRow(stored);
+    return row < recordCount();
+}
+
+CellValue TDataSet::readWholeValue(qsizetype, size_t)
+{
+    fail(QStringLiteral("The row cannot be identified exactly, so its value cannot be read"));
+}
+
 void TDataSet::checkActive() const
 {
     if (!Active())

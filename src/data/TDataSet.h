@@ -48,6 +48,14 @@ public:
     // A cell of any row (the new row's typed values while inserting, the
     // current row's typed values while editing).
     CellView cell(qsizetype row, const TField& field) const;
+    // A cell's whole value. Long text and binary values (raw bytes), which
+    // the rows hold only as NULL or not, are read from the data source by the
+    // row's identity; throws Exception where the row cannot be identified
+    // exactly.
+    CellValue wholeValue(qsizetype row, const TField& field);
+    // Reads rows up to this one if they are not read yet; false when the
+    // row set is shorter.
+    bool readRecord(qsizetype row);
 
     // Moves; each first leaves the current row: posts it when a field was
     // changed, cancels it otherwise (checkBrowseMode). A move past either end
@@ -101,6 +109,9 @@ protected:
     virtual void writeInsert(qsizetype storedRow, const RowValues& values,
                              const std::vector<bool>& given) = 0;
     virtual void writeDelete(qsizetype storedRow) = 0;
+    // A column's whole value of a stored row, from the data source; the
+    // default refuses.
+    virtual CellValue readWholeValue(qsizetype storedRow, size_t column);
     // Row-set column count, hidden columns included.
     virtual size_t columnCount() const = 0;
     void setState(State state);

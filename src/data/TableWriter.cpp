@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "data/ExactConditions.h"
 #include "data/NewRowKey.h"
+#include "data/WholeValueReader.h"
 #include "odbc/Connection.h"
 #include "odbc/OdbcError.h"
 #include "odbc/Transaction.h"
@@ -119,6 +120,11 @@ RowValues TableWriter::insert(const RowValues& values, const std::vector<bool>& 
         transaction.commit();
     }
     return key.empty() ? sent : readBack(key, sent);
+}
+
+CellValue TableWriter::readWhole(const RowValues& original, size_t column)
+{
+    return WholeValueReader(connection_, target_, dialect_).read(original, column);
 }
 
 std::vector<size_t> TableWriter::flaggedColumns(const std::vector<bool>& flags) const

@@ -16,6 +16,7 @@ public:
                      const std::vector<bool>& changed) override;
     void remove(const RowValues& original) override;
     RowValues insert(const RowValues& values, const std::vector<bool>& given) override;
+    CellValue readWhole(const RowValues& original, size_t column) override;
 
 private:
     // The columns flagged; throws Exception for one that cannot be written.

@@ -44,6 +44,10 @@ public:
     // data source holds it, its key and row identifier included, so that it
     // can be changed again at once.
     virtual RowValues insert(const RowValues& values, const std::vector<bool>& given) = 0;
+    // One column's whole value of a row read as original, read from the base
+    // table (raw bytes for binary columns). Throws Exception when the row
+    // cannot be found or told apart from others.
+    virtual CellValue readWhole(const RowValues& original, size_t column) = 0;
 };
 
 // The row identifier a table command should fetch as a hidden trailing column

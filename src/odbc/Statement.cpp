@@ -104,6 +104,16 @@ bool Statement::fetch()
 
 std::optional<std::string> Statement::text(SQLUSMALLINT column)
 {
+    return data(column, SQL_C_CHAR);
+}
+
+std::optional<std::string> Statement::bytes(SQLUSMALLINT column)
+{
+    return data(column, SQL_C_BINARY);
+}
+
+std::optional<std::string> Statement::data(SQLUSMALLINT column, SQLSMALLINT cType)
+{
     // A short value takes one call. A longer one is read on in a part as
     // long as the driver says is left (or doubling parts when it cannot
     // tell): a driver may measure the whole rest of the value on every
@@ -114,21 +124,22 @@ std::optional<std::string> Statement::text(SQLUSMALLINT column)
     std::vector<char> buffer(firstPart);
     for (;;) {
         SQLLEN indicator = 0;
-        SQLRETURN rc = api().SQLGetData(handle_.get(), column, SQL_C_CHAR, buffer.data(), SQLLEN(buffer.size()),
+        SQLRETURN rc = api().SQLGetData(handle_.get(), column, cType, buffer.data(), SQLLEN(buffer.size()),
                                         &indicator);
         if (rc == SQL_NO_DATA)
             break;
         check(rc, "SQLGetData");
         if (indicator == SQL_NULL_DATA)
             return std::nullopt;
-        // A part that filled the buffer leaves its terminator in the last byte.
-        const size_t room = buffer.size() - 1;
+        // A text part that filled the buffer leaves its terminator in the
+        // last byte; binary parts have none.
+        const size_t room = cType == SQL_C_CHAR ? buffer.size() - 1 : buffer.size();
         const bool truncated = rc == SQL_SUCCESS_WITH_INFO
                                && (indicator == SQL_NO_TOTAL || size_t(indicator) > room);
         value.append(buffer.data(), truncated ? room : size_t(indicator));
         if (!truncated)
             break;
-        const size_t rest = indicator == SQL_NO_TOTAL ? 2 * buffer.size() : size_t(indicator) - room + 1;
+        const size_t rest = indicator == SQL_NO_TOTAL ? 2 * buffer.size() : size_t(indicator) - room + (buffer.size() - room);
         buffer.resize(std::clamp(rest, firstPart, largestPart));
     }
     return value;

@@ -51,6 +51,8 @@ public:
     bool fetch();
     // The current row's column as UTF-8 text; nullopt for NULL.
     std::optional<std::string> text(SQLUSMALLINT column);
+    // The current row's column as raw bytes; nullopt for NULL.
+    std::optional<std::string> bytes(SQLUSMALLINT column);
 
     // Moves to the next result of a batch; false when there is none.
     bool moreResults();
@@ -70,6 +72,8 @@ public:
     void closeCursor() noexcept;
 
 private:
+    std::optional<std::string> data(SQLUSMALLINT column, SQLSMALLINT cType);
+
     Handle handle_;
     // Parameter indicators and texts; deques keep their addresses stable for
     // the driver, which reads them at execute.

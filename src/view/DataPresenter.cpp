@@ -1,0 +1,92 @@
+#include "view/DataPresenter.h"
+
+#include "view/ValueWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+namespace {
+
+// The dialog is touched this often at most: reports come every few rows.
+constexpr qint64 refreshMilliseconds = 40;
+
+class ProgressWindow : public RowsProgress {
+public:
+    ProgressWindow(QWidget* parent, const QString& label) : dialog_(label, QStringLiteral("Cancel"), 0, 0, parent)
+    {
+        dialog_.setWindowTitle(QApplication::applicationDisplayName());
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(500);
+        dialog_.setAutoReset(false);
+        dialog_.setAutoClose(false);
+        label_ = label;
+        dialog_.setValue(0);
+        shown_.start();
+    }
+
+    bool report(qsizetype written, qsizetype known, bool allKnown) override
+    {
+        if (shown_.isValid() && shown_.elapsed() < refreshMilliseconds && !(allKnown && written == known))
+            return !dialog_.wasCanceled();
+        shown_.start();
+        const QLocale locale;
+        // Until the end is read, the bar runs to the rows known so far.
+        dialog_.setMaximum(int(std::min<qsizetype>(known, INT_MAX)));
+        dialog_.setLabelText(allKnown ? QStringLiteral("%1\n%2 of %3 rows")
+                                            .arg(label_, locale.toString(written), locale.toString(known))
+                                      : QStringLiteral("%1\n%2 rows, more being read")
+                                            .arg(label_, locale.toString(written)));
+        dialog_.setValue(int(std::min<qsizetype>(written, INT_MAX)));
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    QProgressDialog dialog_;
+    QString label_;
+    QElapsedTimer shown_;
+};
+
+class WindowPresenter : public DataPresenter {
+public:
+    QString saveFileName(QWidget* parent) override
+    {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Rows as CSV"), QString(),
+                                            QStringLiteral("CSV files (*.csv);;All files (*)"));
+    }
+
+    std::unique_ptr<RowsProgress> progress(QWidget* parent, const QString& label) override
+    {
+        return std::make_unique<ProgressWindow>(parent, label);
+    }
+
+    void showValue(QWidget* parent, const ShownValue& value) override
+    {
+        auto* window = new ValueWindow(value, parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
+
+    void inform(QWidget* parent, const QString& text) override
+    {
+        QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+    }
+};
+
+DataPresenter* installed = nullptr;
+
+} // namespace
+
+DataPresenter& DataPresenter::current()
+{
+    static WindowPresenter windows;
+    return installed ? *installed : windows;
+}
+
+void DataPresenter::install(DataPresenter* presenter)
+{
+    installed = presenter;
+}

@@ -1,0 +1,170 @@
+#include "view/GridDataActions.h"
+
+#include "data/FieldType.h"
+#include "data/RowsExport.h"
+#include "data/TDataSet.h"
+#include "view/DataPresenter.h"
+#include "view/TDBGrid.h"
+#include "view/TDataSource.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace {
+
+void toClipboard(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+} // namespace
+
+GridDataActions::GridDataActions(TDBGrid& grid, std::function<void(std::exception_ptr)> errorHandler)
+    : QObject(&grid), grid_(grid), errorHandler_(std::move(errorHandler)), menu_(new QMenu(&grid))
+{
+    menu_->setObjectName(QStringLiteral("GridMenu"));
+    // A popup is a window of its own and would not take the grid's font.
+    menu_->setFont(grid.font());
+    copy_ = addAction(QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+                      &GridDataActions::copyCell);
+    copyRow_ = addAction(QStringLiteral("Copy &Row"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+                         &GridDataActions::copyRowText);
+    copyAllRows_ = addAction(QStringLiteral("Copy &All Rows"), {}, &GridDataActions::copyAllRowText);
+    menu_->addSeparator();
+    viewValue_ = addAction(QStringLiteral("&View Value\u2026"), {QKeySequence(Qt::Key_F3)},
+                           &GridDataActions::viewCellValue);
+    saveRows_ = addAction(QStringLiteral("&Save Rows as CSV\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+                          &GridDataActions::saveRowsAsCsvFile);
+    // The keys check for themselves whether there is a row.
+    connect(menu_, &QMenu::aboutToHide, this, [this] {
+        for (QAction* action : menu_->actions())
+            action->setEnabled(true);
+    });
+    grid.installEventFilter(this);
+    grid.viewport()->installEventFilter(this);
+}
+
+QAction* GridDataActions::addAction(const QString& text, const QList<QKeySequence>& keys,
+                                    void (GridDataActions::*slot)())
+{
+    auto* action = new QAction(text, this);
+    action->setShortcuts(keys);
+    // The keys work in the grid and its cell editor; the editor keeps the
+    // ones it uses itself (Ctrl+C copies its selected text).
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    action->setShortcutVisibleInContextMenu(true);
+    connect(action, &QAction::triggered, this, [this, slot] { guarded(slot); });
+    grid_.addAction(action);
+    menu_->addAction(action);
+    return action;
+}
+
+void GridDataActions::guarded(void (GridDataActions::*action)())
+{
+    try {
+        if (dataSet())
+            (this->*action)();
+    } catch (...) {
+        if (errorHandler_)
+            errorHandler_(std::current_exception());
+    }
+}
+
+TDataSet* GridDataActions::dataSet() const
+{
+    TDataSource* source = grid_.DataSource();
+    TDataSet* dataSet = source ? source->DataSet() : nullptr;
+    return dataSet && dataSet->Active() && dataSet->fieldCount() > 0 ? dataSet : nullptr;
+}
+
+bool GridDataActions::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() != QEvent::ContextMenu || (object != &grid_ && object != grid_.viewport()))
+        return QObject::eventFilter(object, event);
+    auto* request = static_cast<QContextMenuEvent*>(event);
+    if (request->reason() == QContextMenuEvent::Mouse) {
+        popup(request->globalPos());
+    } else {
+        // The Menu key: at the current cell.
+        const QRect cell = grid_.visualRect(grid_.currentIndex());
+        popup(grid_.viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint()));
+    }
+    return true;
+}
+
+void GridDataActions::popup(const QPoint& globalPosition)
+{
+    const TDataSet* rows = dataSet();
+    if (!rows)
+        return;
+    const bool hasRow = rows->recNo() >= 0;
+    for (QAction* action : {copy_, copyRow_, viewValue_})
+        action->setEnabled(hasRow);
+    menu_->popup(globalPosition);
+}
+
+void GridDataActions::copyCell()
+{
+    TDataSet& rows = *dataSet();
+    if (rows.recNo() < 0)
+        return;
+    const TField& field = rows.fields(grid_.currentColumn());
+    toClipboard(exportedText(rows, rows.recNo(), field, ValueText::AsShown).value_or(std::string()));
+}
+
+void GridDataActions::copyRowText()
+{
+    TDataSet& rows = *dataSet();
+    if (rows.recNo() < 0)
+        return;
+    toClipboard(titleLine(rows, Delimiter::Tab) + rowLine(rows, rows.recNo(), Delimiter::Tab, ValueText::AsShown));
+}
+
+void GridDataActions::copyAllRowText()
+{
+    TDataSet& rows = *dataSet();
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    const std::unique_ptr<RowsProgress> progress
+        = DataPresenter::current().progress(grid_.window(), QStringLiteral("Copying rows"));
+    const bool done = writeAllRows(rows, buffer, Delimiter::Tab, ValueText::AsShown,
+                                   [&](qsizetype written, qsizetype known, bool allKnown) {
+                                       return progress->report(written, known, allKnown);
+                                   });
+    if (done)
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+}
+
+void GridDataActions::viewCellValue()
+{
+    TDataSet& rows = *dataSet();
+    if (rows.recNo() < 0)
+        return;
+    const TField& field = rows.fields(grid_.currentColumn());
+    ShownValue shown{field.FieldName(), {}, isBinary(field.dataType())};
+    shown.value = shown.binary ? rows.wholeValue(rows.recNo(), field)
+                               : exportedText(rows, rows.recNo(), field, ValueText::AsShown);
+    DataPresenter::current().showValue(grid_.window(), shown);
+}
+
+void GridDataActions::saveRowsAsCsvFile()
+{
+    TDataSet& rows = *dataSet();
+    const QString path = DataPresenter::current().saveFileName(grid_.window());
+    if (path.isEmpty())
+        return;
+    std::unique_ptr<RowsProgress> progress
+        = DataPresenter::current().progress(grid_.window(), QStringLiteral("Saving rows to %1").arg(path));
+    const bool saved = saveRowsAsCsv(rows, path, [&](qsizetype written, qsizetype known, bool allKnown) {
+        return progress->report(written, known, allKnown);
+    });
+    progress.reset();
+    if (!saved)
+        DataPresenter::current().inform(grid_.window(),
+                                        QStringLiteral("Saving was cancelled; no file was written."));
+}

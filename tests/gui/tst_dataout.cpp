@@ -1,0 +1,495 @@
+#include "GuiTest.h"
+
+#include "app/Unit1.h"
+#include "data/TADOConnection.h"
+#include "sql/TADOQuery.h"
+#include "catalogue/TADOTable.h"
+#include "odbc/Connection.h"
+#include "odbc/Statement.h"
+#include "view/CellEditor.h"
+#include "view/DataPresenter.h"
+#include "view/GridDataActions.h"
+#include "view/TDBGrid.h"
+#include "view/TDataSource.h"
+#include "view/ValueWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+using State = TDataSet::State;
+
+// A memo longer than any fetch buffer, with text outside ASCII.
+const QString longMemo = QString(5000, QLatin1Char('m')) + QStringLiteral(" \u00e9t\u00e9 \U0001F600 end");
+const QString tricky = QStringLiteral("tab\there, \"quoted\"\nsecond line");
+
+// Records what the data actions would open, and answers for the user.
+class RecordingDataPresenter : public DataPresenter {
+public:
+    class Progress : public RowsProgress {
+    public:
+        explicit Progress(RecordingDataPresenter& owner) : owner_(owner) {}
+        bool report(qsizetype written, qsizetype, bool) override
+        {
+            ++owner_.reports;
+            return owner_.cancelAfterRows < 0 || written < owner_.cancelAfterRows;
+        }
+
+    private:
+        RecordingDataPresenter& owner_;
+    };
+
+    RecordingDataPresenter() { DataPresenter::install(this); }
+    ~RecordingDataPresenter() override { DataPresenter::install(nullptr); }
+
+    QString saveFileName(QWidget*) override { return fileName; }
+    std::unique_ptr<RowsProgress> progress(QWidget*, const QString&) override
+    {
+        return std::make_unique<Progress>(*this);
+    }
+    void showValue(QWidget*, const ShownValue& value) override { shownValues.push_back(value); }
+    void inform(QWidget*, const QString& text) override { notes.push_back(text); }
+
+    QString fileName;
+    qsizetype cancelAfterRows = -1;
+    int reports = 0;
+    std::vector<ShownValue> shownValues;
+    QStringList notes;
+};
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+} // namespace
+
+// Taking data out of the grid on a real SQLite table: the clipboard, the
+// menu, the value window, the CSV file, and the keys that run the query.
+class TestDataOut : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDatabase> database;
+    std::unique_ptr<TOstrelKorvalo> window;
+    std::unique_ptr<RecordingPresenter> presenter;
+    std::unique_ptr<RecordingDataPresenter> dataPresenter;
+
+    TDBGrid* grid() { return window->DBGrid1; }
+    TADOTable* table() { return window->ADOTable1; }
+    GridDataActions* actions() { return grid()->findChild<GridDataActions*>(); }
+
+    void showTable(const QString& name)
+    {
+        window->ADOConnection1->setConnectionString(database->connectionString());
+        table()->close();
+        table()->setTableName(name);
+        window->DataSource1->setDataSet(table());
+        table()->open();
+        grid()->setFocus();
+        QVERIFY(grid()->hasFocus());
+    }
+
+    void showQuery(const QString& sql)
+    {
+        window->ADOConnection1->setConnectionString(database->connectionString());
+        window->ADOQuery1->setSQL({sql});
+        window->DataSource1->setDataSet(window->ADOQuery1);
+        window->ADOQuery1->open();
+        grid()->setFocus();
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    int columnOf(const QString& name)
+    {
+        for (int column = 0; column < table()->fieldCount(); ++column)
+            if (table()->fields(column).FieldName() == name)
+                return column;
+        return -1;
+    }
+
+    void goTo(int row, const QString& column)
+    {
+        table()->setRecNo(row);
+        const int target = columnOf(column);
+        QVERIFY(target >= 0);
+        key(Qt::Key_Home);
+        for (int step = 0; step < target; ++step)
+            key(Qt::Key_Right);
+        QCOMPARE(grid()->currentColumn(), target);
+    }
+
+    QString cell(int row, const QString& column)
+    {
+        return grid()->model()->index(row, columnOf(column)).data().toString();
+    }
+
+    std::string seen(const std::string& sql)
+    {
+        odbc::Statement statement = database->connection().statement();
+        statement.execDirect(sql);
+        if (!statement.fetch())
+            return "<no row>";
+        return statement.text(1).value_or("<null>");
+    }
+
+    void openMenu(QWidget* receiver, QContextMenuEvent::Reason reason, QPoint position)
+    {
+        QContextMenuEvent request(reason, position, receiver->mapToGlobal(position));
+        QApplication::sendEvent(receiver, &request);
+    }
+
+private slots:
+    void init()
+    {
+        database = std::make_unique<ScratchDatabase>();
+        database->exec("CREATE TABLE kinds (id INTEGER PRIMARY KEY, name VARCHAR(60), amount DOUBLE, "
+                       "born DATE, note TEXT, data BLOB)");
+        database->exec("INSERT INTO kinds VALUES (1, 'plain', 12.5, '2024-01-31', '" + longMemo.toStdString()
+                       + "', X'00FF41')");
+        database->exec("INSERT INTO kinds VALUES (2, '" + tricky.toStdString()
+                       + "', -3, NULL, 'short', NULL)");
+        database->exec("INSERT INTO kinds VALUES (3, NULL, NULL, NULL, NULL, X'')");
+        presenter = std::make_unique<RecordingPresenter>();
+        dataPresenter = std::make_unique<RecordingDataPresenter>();
+        window = std::make_unique<TOstrelKorvalo>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        dataPresenter.reset();
+        presenter.reset();
+        database.reset();
+    }
+
+    void copyPutsTheWholeValueOnTheClipboard_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("column");
+        // Null: the cell's text as the grid shows it.
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text") << 0 << "name" << QStringLiteral("plain");
+        QTest::newRow("integer") << 0 << "id" << QString();
+        QTest::newRow("floating point as shown") << 0 << "amount" << QString();
+        QTest::newRow("date as shown") << 0 << "born" << QString();
+        QTest::newRow("memo, whole") << 0 << "note" << longMemo;
+        QTest::newRow("blob as hexadecimal") << 0 << "data" << QStringLiteral("00FF41");
+        QTest::newRow("tab, quote and line break unchanged") << 1 << "name" << tricky;
+        QTest::newRow("negative number") << 1 << "amount" << QString();
+        QTest::newRow("null text") << 2 << "name" << QStringLiteral("");
+        QTest::newRow("null date") << 2 << "born" << QStringLiteral("");
+        QTest::newRow("null memo") << 2 << "note" << QStringLiteral("");
+        QTest::newRow("empty blob") << 2 << "data" << QStringLiteral("");
+    }
+
+    void copyPutsTheWholeValueOnTheClipboard()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+        showTable(QStringLiteral("kinds"));
+        goTo(row, column);
+        if (expected.isNull())
+            expected = cell(row, column);
+        for (const QKeyCombination copy : {QKeyCombination(Qt::CTRL, Qt::Key_C), QKeyCombination(Qt::CTRL, Qt::Key_Insert)}) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            key(copy.key(), copy.keyboardModifiers());
+            QCOMPARE(clipboardText(), expected);
+        }
+        QCOMPARE(table()->recNo(), row);
+        QCOMPARE(table()->state(), State::Browse);
+        QCOMPARE(table()->recordCount(), 3);
+        QVERIFY(presenter->shown.empty());
+    }
+
+    void copyRowAndAllRowsAreTabSeparatedWithTitles()
+    {
+        showTable(QStringLiteral("kinds"));
+        const QString titles = QStringLiteral("id\tname\tamount\tborn\tnote\tdata\n");
+        const QString first = QStringLiteral("1\tplain\t%1\t%2\t%3\t00FF41\n")
+                                  .arg(cell(0, QStringLiteral("amount")), cell(0, QStringLiteral("born")), longMemo);
+        const QString second = QStringLiteral("2\t\"tab\there, \"\"quoted\"\"\nsecond line\"\t%1\t\tshort\t\n")
+                                   .arg(cell(1, QStringLiteral("amount")));
+        const QString third = QStringLiteral("3\t\t\t\t\t\n");
+
+        goTo(1, QStringLiteral("born"));
+        key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(clipboardText(), titles + second);
+
+        actions()->copyAllRowsAction()->trigger();
+        QCOMPARE(clipboardText(), titles + first + second + third);
+        QVERIFY(dataPresenter->reports > 0);
+        QCOMPARE(table()->recNo(), 1);
+        QVERIFY(presenter->shown.empty());
+    }
+
+    void cancellingCopyAllRowsLeavesTheClipboard()
+    {
+        showTable(QStringLiteral("kinds"));
+        dataPresenter->cancelAfterRows = 0;
+        actions()->copyAllRowsAction()->trigger();
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+        QVERIFY(presenter->shown.empty());
+    }
+
+    void theMenuShowsTheActionsAndPostsNothing()
+    {
+        showTable(QStringLiteral("kinds"));
+        goTo(0, QStringLiteral("name"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QCOMPARE(table()->state(), State::Edit);
+
+        // A right click on another row's cell opens the menu there, and
+        // moves nothing.
+        const QPoint elsewhere = grid()->visualRect(grid()->model()->index(2, 3)).center();
+        QTest::mousePress(grid()->viewport(), Qt::RightButton, {}, elsewhere);
+        openMenu(grid()->viewport(), QContextMenuEvent::Mouse, elsewhere);
+        QTest::mouseRelease(grid()->viewport(), Qt::RightButton, {}, elsewhere);
+        QMenu* menu = actions()->menu();
+        QTRY_VERIFY(menu->isVisible());
+        QStringList entries;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            entries << action->text() + QLatin1Char('|') + action->shortcut().toString();
+            QVERIFY(action->isEnabled());
+        }
+        QCOMPARE(entries, (QStringList{QStringLiteral("&Copy|Ctrl+C"), QStringLiteral("Copy &Row|Ctrl+Shift+C"),
+                                       QStringLiteral("Copy &All Rows|"), QStringLiteral("&View Value\u2026|F3"),
+                                       QStringLiteral("&Save Rows as CSV\u2026|Ctrl+S")}));
+        menu->close();
+
+        QCOMPARE(table()->recNo(), 0);
+        QCOMPARE(grid()->currentColumn(), columnOf(QStringLiteral("name")));
+        QCOMPARE(table()->state(), State::Edit);
+        QCOMPARE(seen("SELECT name FROM kinds WHERE id = 1"), std::string("plain"));
+
+        // The Menu key opens it at the current cell.
+        grid()->setFocus();
+        openMenu(grid(), QContextMenuEvent::Keyboard, QPoint());
+        QTRY_VERIFY(menu->isVisible());
+        const QRect current = grid()->visualRect(grid()->currentIndex());
+        QVERIFY(menu->geometry().contains(grid()->viewport()->mapToGlobal(current.bottomLeft()) + QPoint(1, 1)));
+        menu->close();
+        QCOMPARE(table()->state(), State::Edit);
+        QVERIFY(presenter->shown.empty());
+    }
+
+    void withoutRowsTheMenuOffersOnlyWhatThereIs()
+    {
+        // The empty grid: no menu, no copy.
+        openMenu(grid()->viewport(), QContextMenuEvent::Mouse, QPoint(5, 5));
+        QVERIFY(!actions()->menu()->isVisible());
+        key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+
+        // A result without rows: its titles only.
+        showQuery(QStringLiteral("SELECT id, name FROM kinds WHERE id < 0"));
+        openMenu(grid()->viewport(), QContextMenuEvent::Mouse, QPoint(5, 5));
+        QMenu* menu = actions()->menu();
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!actions()->copyAction()->isEnabled());
+        QVERIFY(!actions()->viewValueAction()->isEnabled());
+        QVERIFY(actions()->copyAllRowsAction()->isEnabled());
+        actions()->copyAllRowsAction()->trigger();
+        menu->close();
+        QCOMPARE(clipboardText(), QStringLiteral("id\tname\n"));
+        QVERIFY(actions()->copyAction()->isEnabled());
+        QVERIFY(presenter->shown.empty());
+    }
+
+    void viewValueShowsMemoAndBlobWhole()
+    {
+        showTable(QStringLiteral("kinds"));
+        goTo(0, QStringLiteral("note"));
+        key(Qt::Key_F3);
+        goTo(0, QStringLiteral("data"));
+        key(Qt::Key_F3);
+        goTo(2, QStringLiteral("note"));
+        key(Qt::Key_F3);
+        QCOMPARE(dataPresenter->shownValues.size(), size_t(3));
+        QVERIFY(presenter->shown.empty());
+
+        const ValueWindow memo(dataPresenter->shownValues[0]);
+        QCOMPARE(memo.valueText(), longMemo);
+        QCOMPARE(memo.lengthText(), QStringLiteral("%1 characters, %2 bytes")
+                                        .arg(QLocale().toString(5010), QLocale().toString(5015)));
+        QCOMPARE(memo.windowTitle(), QStringLiteral("Value of note"));
+
+        const ValueWindow blob(dataPresenter->shownValues[1]);
+        // Offset, three bytes, the room of thirteen more, the characters.
+        QCOMPARE(blob.valueText(), QStringLiteral("00000000  00 FF 41 ") + QString(13 * 3 + 1, QLatin1Char(' '))
+                                       + QStringLiteral(" ..A\n"));
+        QCOMPARE(blob.lengthText(), QStringLiteral("3 bytes"));
+
+        const ValueWindow null(dataPresenter->shownValues[2]);
+        QCOMPARE(null.valueText(), QString());
+        QCOMPARE(null.lengthText(), QStringLiteral("NULL"));
+        QCOMPARE(table()->recNo(), 2);
+    }
+
+    void viewValueReadsWhatTheRowHoldsNow()
+    {
+        showTable(QStringLiteral("kinds"));
+        database->exec("UPDATE kinds SET note = 'changed meanwhile' WHERE id = 2");
+        goTo(1, QStringLiteral("note"));
+        key(Qt::Key_F3);
+        QCOMPARE(dataPresenter->shownValues.size(), size_t(1));
+        QCOMPARE(dataPresenter->shownValues[0].value, CellValue("changed meanwhile"));
+        database->exec("DELETE FROM kinds WHERE id = 2");
+        key(Qt::Key_F3);
+        QCOMPARE(dataPresenter->shownValues.size(), size_t(1));
+        QCOMPARE(presenter->shown.size(), size_t(1));
+        QVERIFY(presenter->shown[0].text.contains(QStringLiteral("cannot be found")));
+    }
+
+    void viewValueRefusesARowWithoutIdentity_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("rows alike but for the memo") << "SELECT a, note FROM twins";
+        QTest::newRow("no single base table") << "SELECT twins.note FROM twins JOIN kinds ON kinds.id = twins.a";
+    }
+
+    void viewValueRefusesARowWithoutIdentity()
+    {
+        QFETCH(QString, sql);
+        database->exec("CREATE TABLE twins (a INTEGER, note TEXT)");
+        database->exec("INSERT INTO twins VALUES (1, 'first'), (1, 'second')");
+        showQuery(sql);
+        QCOMPARE(window->ADOQuery1->recordCount(), 2);
+        const int note = window->ADOQuery1->fieldCount() - 1;
+        for (int step = 0; step < note; ++step)
+            key(Qt::Key_Right);
+        key(Qt::Key_Down);
+        key(Qt::Key_F3);
+        key(Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(dataPresenter->shownValues.empty());
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+        QCOMPARE(presenter->shown.size(), size_t(2));
+        for (const auto& shown : presenter->shown)
+            QVERIFY2(shown.text.contains(QStringLiteral("cannot be identified exactly")), qPrintable(shown.text));
+    }
+
+    void saveRowsWritesCsvOrNothing()
+    {
+        QTemporaryDir folder;
+        showTable(QStringLiteral("kinds"));
+        dataPresenter->fileName = folder.filePath(QStringLiteral("rows.csv"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QFile file(dataPresenter->fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral("id,name,amount,born,note,data\r\n"
+                                "1,plain,12.5,2024-01-31,%1,00FF41\r\n"
+                                "2,\"tab\there, \"\"quoted\"\"\nsecond line\",-3.0,,short,\r\n"
+                                "3,,,,,\r\n")
+                     .arg(longMemo));
+        QVERIFY(presenter->shown.empty());
+
+        dataPresenter->fileName = folder.filePath(QStringLiteral("cancelled.csv"));
+        dataPresenter->cancelAfterRows = 0;
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dataPresenter->notes, QStringList{QStringLiteral("Saving was cancelled; no file was written.")});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("rows.csv")});
+    }
+
+    void queryKeysRunTheQueryLikeTheButton_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("sql");
+        for (const char* trigger : {"F5 in the grid", "F5 in the editor", "F5 in the list", "Ctrl+Return", "Ctrl+Enter"}) {
+            QTest::addRow("%s, select", trigger) << trigger << "SELECT id, name FROM kinds";
+            QTest::addRow("%s, update", trigger) << trigger << "UPDATE kinds SET name = 'new' WHERE id = 1";
+        }
+    }
+
+    void queryKeysRunTheQueryLikeTheButton()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, sql);
+        struct Outcome {
+            std::vector<QString> messages;
+            std::vector<bool> busyWhileOpening;
+            qsizetype rows;
+            std::string name;
+            QString editorText;
+            bool busyUnderAMessage = false;
+            bool busyLeft = false;
+        };
+        auto run = [&](const std::function<void()>& press) {
+            window->ADOConnection1->setConnectionString(database->connectionString());
+            window->Memo1->setPlainText(sql);
+            presenter->shown.clear();
+            Outcome outcome;
+            // The query binds the grid to its data set: a moment inside the command.
+            window->DataSource1->setDataSet(table());
+            const QMetaObject::Connection watch
+                = connect(window->DataSource1, &TDataSource::dataChanged, this, [&] {
+                      outcome.busyWhileOpening.push_back(QGuiApplication::overrideCursor()
+                                                         && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+                  });
+            press();
+            disconnect(watch);
+            for (const auto& shown : presenter->shown) {
+                outcome.messages.push_back(shown.text);
+                outcome.busyUnderAMessage = outcome.busyUnderAMessage || shown.busyCursor;
+            }
+            outcome.busyLeft = QGuiApplication::overrideCursor() != nullptr;
+            outcome.rows = window->ADOQuery1->Active() ? window->ADOQuery1->recordCount() : -1;
+            outcome.name = seen("SELECT name FROM kinds WHERE id = 1");
+            outcome.editorText = window->Memo1->toPlainText();
+            database->exec("UPDATE kinds SET name = 'plain' WHERE id = 1");
+            window->ADOQuery1->close();
+            return outcome;
+        };
+        const Outcome byButton = run([&] { QTest::mouseClick(window->Button1, Qt::LeftButton); });
+        const Outcome byKey = run([&] {
+            if (trigger == QLatin1String("F5 in the grid"))
+                grid()->setFocus();
+            else if (trigger == QLatin1String("F5 in the list"))
+                window->ListBox1->setFocus();
+            else
+                window->Memo1->setFocus();
+            if (trigger.startsWith(QLatin1String("F5")))
+                key(Qt::Key_F5);
+            else
+                key(trigger.endsWith(QLatin1String("Return")) ? Qt::Key_Return : Qt::Key_Enter, Qt::ControlModifier);
+        });
+        for (const Outcome* outcome : {&byButton, &byKey}) {
+            QVERIFY(!outcome->busyUnderAMessage);
+            QVERIFY(!outcome->busyLeft);
+        }
+        QCOMPARE(byKey.messages, byButton.messages);
+        QCOMPARE(byKey.rows, byButton.rows);
+        QCOMPARE(byKey.name, byButton.name);
+        QCOMPARE(byKey.editorText, sql);
+        QVERIFY(!byButton.busyWhileOpening.empty());
+        QCOMPARE(byKey.busyWhileOpening, byButton.busyWhileOpening);
+        if (sql.startsWith(QLatin1String("SELECT"))) {
+            QCOMPARE(byKey.rows, 3);
+            QVERIFY(byKey.messages.empty());
+        } else {
+            QCOMPARE(byKey.name, std::string("new"));
+            QCOMPARE(byKey.messages.size(), size_t(1));
+        }
+    }
+};
+
+KORVALO_GUI_TEST_MAIN(TestDataOut)
+
+#include "tst_dataout.moc"

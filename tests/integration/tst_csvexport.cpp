@@ -1,0 +1,330 @@
+#include "core/Exception.h"
+#include "data/RowsExport.h"
+#include "data/TADOConnection.h"
+#include "sql/TADOQuery.h"
+#include "odbc/Connection.h"
+#include "odbc/Statement.h"
+#include "support/DriverTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fstream>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The sanitizer build runs ten times slower; a tenth of the rows shows the same.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int bigRows = 100'000;
+constexpr bool measuresMemory = false;
+#else
+constexpr int bigRows = 1'000'000;
+constexpr bool measuresMemory = true;
+#endif
+
+// Rows after the generated ones with values that need quoting.
+const char* const awkwardNames[] = {"comma, \"quoted\"", "line\nbreak", "cr\r\nlf", "\u00e9t\u00e9 \U0001F600", ""};
+
+// Generates the rows on the server, which is quicker than sending them.
+std::string fillSql(Driver driver, int rows)
+{
+    const std::string count = std::to_string(rows);
+    switch (driver) {
+    case Driver::SQLite:
+        return "INSERT INTO big WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + count
+               + ") SELECT i, 'name ' || i, i * 0.25, date('2000-01-01', '+' || (i % 9000) || ' days'), "
+                 "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 100 END FROM c";
+    case Driver::PostgreSQL:
+        return "INSERT INTO big SELECT i, 'name ' || i, i * 0.25, DATE '2000-01-01' + (i % 9000), "
+               "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 100 END FROM generate_series(1, " + count + ") AS i";
+    case Driver::MariaDB:
+        return "INSERT INTO big SELECT seq, CONCAT('name ', seq), seq * 0.25, "
+               "DATE_ADD('2000-01-01', INTERVAL seq % 9000 DAY), CASE WHEN seq % 7 = 0 THEN NULL ELSE seq % 100 END "
+               "FROM seq_1_to_" + count;
+    }
+    return {};
+}
+
+std::string sqlLiteral(const std::string& text)
+{
+    std::string sql = "'";
+    for (char character : text) {
+        sql += character;
+        if (character == '\'')
+            sql += '\'';
+    }
+    return sql + "'";
+}
+
+// VmRSS or VmHWM of this process, in bytes.
+qint64 memoryFigure(const char* name)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(name) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size())) * 1024;
+    return -1;
+}
+
+// Starts a new peak from the present size.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The table's rows as JSON arrays of texts, one per line, NULL as "".
+void writeReference(odbc::Connection& connection, const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    odbc::Statement statement(connection);
+    statement.execDirect("SELECT * FROM big ORDER BY id");
+    const int columns = statement.numResultCols();
+    while (statement.fetch()) {
+        QJsonArray row;
+        for (int column = 1; column <= columns; ++column)
+            row.append(QString::fromStdString(statement.text(SQLUSMALLINT(column)).value_or(std::string())));
+        file.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
+    }
+}
+
+// Python's csv module reads the file back; the title line and every row must
+// match the reference, in order. Returns its complaint, empty when all match.
+QString compareWithPython(const QString& csvPath, const QString& referencePath, const QString& titles)
+{
+    const QString script = QStringLiteral(R"(
+import csv, json, sys
+csv.field_size_limit(sys.maxsize)
+with open(sys.argv[1], newline='', encoding='utf-8') as saved, open(sys.argv[2], encoding='utf-8') as reference:
+    rows = csv.reader(saved, strict=True)
+    if next(rows) != sys.argv[3].split(','):
+        sys.exit('title line differs')
+    count = 0
+    for count, (row, line) in enumerate(zip(rows, reference), 1):
+        if row != json.loads(line):
+            sys.exit('row %d differs: %r %r' % (count, row, line))
+    if next(rows, None) is not None or reference.readline():
+        sys.exit('row counts differ after %d rows' % count)
+    print(count)
+)");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, csvPath, referencePath, titles});
+    if (!python.waitForFinished(600'000))
+        return QStringLiteral("python did not finish");
+    if (python.exitCode() != 0)
+        return QString::fromUtf8(python.readAllStandardError());
+    return {};
+}
+
+} // namespace
+
+// Saving a result as CSV on every driver: all rows, read back by another CSV
+// reader; memory flat beside the data set's own; no file after a failure or a
+// Cancel.
+class TestCsvExport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDatabase> database;
+    std::unique_ptr<TADOConnection> connection;
+    std::unique_ptr<TADOQuery> query;
+    int awkwardCount = 0;
+
+    void openBig()
+    {
+        query->close();
+        query->setSQL({QStringLiteral("SELECT * FROM big ORDER BY id")});
+        query->open();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        database = std::make_unique<ScratchDatabase>();
+        database->exec("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(40), amount DOUBLE PRECISION, "
+                       "born DATE, flag INTEGER)");
+        database->exec(fillSql(currentDriver(), bigRows));
+        int id = bigRows;
+        for (const char* name : awkwardNames)
+            database->exec("INSERT INTO big VALUES (" + std::to_string(++id) + ", " + sqlLiteral(name) + ", -1.5, NULL, 0)");
+        awkwardCount = int(std::size(awkwardNames));
+        connection = std::make_unique<TADOConnection>();
+        connection->setConnectionString(database->connectionString());
+        query = std::make_unique<TADOQuery>(*connection);
+    }
+
+    void cleanupTestCase()
+    {
+        query.reset();
+        connection.reset();
+        database.reset();
+    }
+
+    void everyRowIsSavedAndReadsBack()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("big.csv"));
+        const QString reference = folder.filePath(QStringLiteral("reference.jsonl"));
+        writeReference(database->connection(), reference);
+
+        qint64 ownPeak = 0;
+        if (measuresMemory) {
+            // The data set's own: every row read and held.
+            openBig();
+            malloc_trim(0);
+            resetPeak();
+            const qint64 before = memoryFigure("VmRSS");
+            query->fetchAll();
+            ownPeak = memoryFigure("VmHWM") - before;
+            query->close();
+            malloc_trim(0);
+        }
+
+        openBig();
+        QVERIFY(!query->allRowsRead());
+        resetPeak();
+        const qint64 before = memoryFigure("VmRSS");
+        bool fileSeenEarly = false;
+        qsizetype reports = 0;
+        const bool saved = saveRowsAsCsv(*query, path, [&](qsizetype, qsizetype, bool) {
+            ++reports;
+            fileSeenEarly = fileSeenEarly || QFile::exists(path);
+            return true;
+        });
+        const qint64 savePeak = memoryFigure("VmHWM") - before;
+        QVERIFY(saved);
+        QVERIFY2(!fileSeenEarly, "the file must appear only when complete");
+        QVERIFY(reports > 1);
+        QCOMPARE(query->recordCount(), bigRows + awkwardCount);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("big.csv"), QStringLiteral("reference.jsonl")}));
+
+        if (measuresMemory) {
+            qInfo("%s: %d rows, data set alone %.1f MB peak, saving %.1f MB peak, file %.1f MB", driverName(currentDriver()),
+                  bigRows + awkwardCount, double(ownPeak) / 1e6, double(savePeak) / 1e6,
+                  double(QFileInfo(path).size()) / 1e6);
+            QVERIFY2(savePeak - ownPeak < 8 * 1024 * 1024,
+                     qPrintable(QStringLiteral("saving took %1 bytes beyond the data set's own %2")
+                                    .arg(savePeak - ownPeak).arg(ownPeak)));
+        }
+        const QString complaint = compareWithPython(path, reference, QStringLiteral("id,name,amount,born,flag"));
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+    }
+
+    void longTextAndBinaryAreSavedWhole()
+    {
+        const Driver driver = currentDriver();
+        const char* textType = driver == Driver::PostgreSQL ? "TEXT" : driver == Driver::MariaDB ? "LONGTEXT" : "TEXT";
+        const char* binaryType = driver == Driver::PostgreSQL ? "BYTEA" : driver == Driver::MariaDB ? "LONGBLOB" : "BLOB";
+        database->exec(std::string("CREATE TABLE longs (id INTEGER PRIMARY KEY, note ") + textType + ", data "
+                       + binaryType + ")");
+        auto bytes = [driver](const std::string& hex) {
+            return driver == Driver::PostgreSQL ? "decode('" + hex + "', 'hex')" : "X'" + hex + "'";
+        };
+        // Longer than any fetch buffer, with quotes, commas and line breaks.
+        std::string note;
+        for (int line = 0; note.size() < 200'000; ++line)
+            note += "line " + std::to_string(line) + ", \"quoted\" \u00e9\U0001F600\r\n";
+        std::string hex;
+        for (int byte = 0; byte < 256 * 40; ++byte) {
+            hex += "0123456789ABCDEF"[(byte % 256) >> 4];
+            hex += "0123456789ABCDEF"[byte % 16];
+        }
+        database->exec("INSERT INTO longs VALUES (1, " + sqlLiteral(note) + ", " + bytes(hex) + ")");
+        database->exec("INSERT INTO longs VALUES (2, NULL, NULL)");
+        database->exec("INSERT INTO longs VALUES (3, '', " + bytes("00") + ")");
+
+        QTemporaryDir folder;
+        const QString reference = folder.filePath(QStringLiteral("reference.jsonl"));
+        QFile expected(reference);
+        QVERIFY(expected.open(QIODevice::WriteOnly));
+        for (const QStringList& row : {QStringList{QStringLiteral("1"), QString::fromStdString(note), QString::fromStdString(hex)},
+                                       QStringList{QStringLiteral("2"), QString(), QString()},
+                                       QStringList{QStringLiteral("3"), QString(), QStringLiteral("00")}})
+            expected.write(QJsonDocument(QJsonArray::fromStringList(row)).toJson(QJsonDocument::Compact) + '\n');
+        expected.close();
+
+        query->close();
+        query->setSQL({QStringLiteral("SELECT id, note, data FROM longs ORDER BY id")});
+        query->open();
+        const QString path = folder.filePath(QStringLiteral("longs.csv"));
+        QVERIFY(saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; }));
+        const QString complaint = compareWithPython(path, reference, QStringLiteral("id,note,data"));
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint.left(500)));
+        database->exec("DROP TABLE longs");
+    }
+
+    void aCancelLeavesNoFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cancelled.csv"));
+        openBig();
+        const bool saved = saveRowsAsCsv(*query, path, [](qsizetype written, qsizetype, bool) { return written < 5000; });
+        QVERIFY(!saved);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void aFailedWriteLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("folder that cannot be written") << false;
+        QTest::newRow("disk full halfway") << true;
+    }
+
+    void aFailedWriteLeavesNoFile()
+    {
+        QFETCH(bool, full);
+        QTemporaryDir folder;
+        QString target = folder.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("locked")));
+        if (!full) {
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner));
+            // Permissions do not stop root: then a folder that is a file.
+            if (geteuid() == 0) {
+                QDir(target).removeRecursively();
+                QFile blocker(target);
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+            }
+        }
+        const QString path = target + QStringLiteral("/rows.csv");
+
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        if (full) {
+            // Writes past 1 MB fail as on a full disk (EFBIG instead of a signal).
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = previous;
+            small.rlim_cur = 1 << 20;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        openBig();
+        QString message;
+        try {
+            saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; });
+        } catch (const Exception& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        setrlimit(RLIMIT_FSIZE, &previous);
+        QVERIFY2(message.startsWith(QStringLiteral("Cannot save to ")) || message.startsWith(QStringLiteral("The rows cannot be written")),
+                 qPrintable(message));
+        if (full)
+            QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
+        else
+            QVERIFY(!QFile::exists(path));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+KORVALO_DRIVER_TEST_MAIN(TestCsvExport)
+
+#include "tst_csvexport.moc"
