@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -32,4 +34,29 @@ QStringList heldFilesIn(const QString& folder, qint64 pid)
         }
     }
     return held;
+}
+
+SpillFolder::SpillFolder()
+{
+    qputenv("TMPDIR", folder_.path().toUtf8());
+}
+
+SpillFolder::~SpillFolder()
+{
+    qunsetenv("TMPDIR");
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
 }

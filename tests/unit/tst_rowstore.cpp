@@ -6,10 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <numeric>
@@ -122,33 +119,6 @@ size_t residentBytes()
     }
     return 0;
 }
-
-// The store's temporary file goes to a folder of the test's own.
-struct SpillFolder {
-    SpillFolder() { qputenv("TMPDIR", folder.path().toUtf8()); }
-    ~SpillFolder() { qunsetenv("TMPDIR"); }
-    QTemporaryDir folder;
-    QString path() const { return folder.path(); }
-};
-
-// Files may not grow past a size: writes beyond fail as on a full disk.
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
 
 } // namespace
 
