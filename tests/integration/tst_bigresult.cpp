@@ -221,9 +221,8 @@ private slots:
         QCOMPARE(table.recNo(), rows - 1);
         QTest::qWait(50);
         QCOMPARE(failures.count(), 1);
-        // Rows come in id order on every driver here, so the ids are 1..rows.
         const QString differs = differences(table, rows);
-        QVERIFY2(differs.isEmpty() || currentDriver() != Driver::SQLite, qPrintable(differs));
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
         table.close();
         QCOMPARE(heldFilesIn(folder.path()), QStringList());
     }
