@@ -138,6 +138,9 @@ void ByteArena::spill(Chunk& chunk)
         madvise(bytes + chunk.used, chunk.size - chunk.used, MADV_DONTNEED);
     chunk.spilled = true;
     resident_ -= chunk.size;
+    // Reads of it count towards the cache from now on.
+    if (lastRead_.first == bytes)
+        lastRead_ = {nullptr, nullptr};
 }
 
 size_t ByteArena::chunkAt(const std::byte* at) const

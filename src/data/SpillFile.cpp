@@ -56,7 +56,7 @@ int openUnlinked(const std::string& folder)
     path.push_back('\0');
     const int named = mkostemp(path.data(), O_CLOEXEC);
     if (named < 0)
-        fail("No temporary file for rows could be made in " + folder, errno);
+        fail("no temporary file for rows could be made in " + folder, errno);
     unlink(path.data());
     return named;
 }
@@ -74,7 +74,7 @@ std::string SpillFile::folder()
     return "/tmp";
 }
 
-SpillFile::SpillFile() : descriptor_(openUnlinked(folder())) {}
+SpillFile::SpillFile() : folder_(folder()), descriptor_(openUnlinked(folder_)) {}
 
 SpillFile::~SpillFile()
 {
@@ -90,16 +90,15 @@ void SpillFile::moveOnto(std::byte* at, size_t size)
             continue;
         if (step <= 0) {
             const int error = step < 0 ? errno : ENOSPC;
-            // The part written is not used; give its room back.
-            if (ftruncate(descriptor_, off_t(size_)) != 0) {
-                // Nothing more to do: the end is overwritten by the next try.
-            }
-            fail("The temporary file for rows in " + folder() + " cannot grow", error);
+            // The part written is not used; give its room back if possible
+            // (else the next write overwrites it).
+            [[maybe_unused]] const int trimmed = ftruncate(descriptor_, off_t(size_));
+            fail("the temporary file for rows in " + folder_ + " cannot grow", error);
         }
         written += size_t(step);
     }
     void* mapped = mmap(at, size, PROT_READ, MAP_SHARED | MAP_FIXED, descriptor_, off_t(size_));
     if (mapped == MAP_FAILED)
-        fail("The temporary file for rows cannot be mapped", errno);
+        fail("the temporary file for rows cannot be mapped", errno);
     size_ += size;
 }

@@ -34,6 +34,7 @@ public:
     static std::string folder();
 
 private:
+    std::string folder_;
     int descriptor_ = -1;
     size_t size_ = 0;
 };
