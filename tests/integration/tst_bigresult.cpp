@@ -11,11 +11,13 @@
 #include "support/SpillTrace.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -165,7 +167,7 @@ private slots:
             korvalo.table.fetchAll();
             std::printf("spill ready %lld\n", static_cast<long long>(korvalo.table.recordCount()));
             std::fflush(stdout);
-            QTest::qWait(120000);
+            QTest::qWait(600000);
             return;
         }
         ScratchDatabase database;
@@ -179,9 +181,13 @@ private slots:
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("killedProcessLeavesNoFile")});
+        // Generous: a sanitizer build on a busy machine reads slowly.
         QByteArray output;
-        while (!output.contains("spill ready") && child.waitForReadyRead(120000))
+        const QDeadlineTimer deadline(std::chrono::minutes(10));
+        while (!output.contains("spill ready") && !deadline.hasExpired() && child.state() == QProcess::Running) {
+            child.waitForReadyRead(1000);
             output += child.readAllStandardOutput();
+        }
         QVERIFY2(output.contains(QStringLiteral("spill ready %1").arg(kRows).toUtf8()),
                  output.constData());
         const QStringList held = heldFilesIn(folder.path(), child.processId());

@@ -382,10 +382,13 @@ private slots:
         }
         QVERIFY(store.bytesResident() <= kSmallBudget);
         // The process holds about the budget, not the rows (the order
-        // vector and the allocator's slack aside).
+        // vector and the allocator's slack aside; the address sanitizer's
+        // quarantine of freed memory would hide it).
         const size_t grown = residentBytes() - std::min(before, residentBytes());
         qInfo("resident memory grew by %zu bytes", grown);
+#ifndef __SANITIZE_ADDRESS__
         QVERIFY2(grown < kSmallBudget + (size_t(4) << 20), qPrintable(QString::number(grown)));
+#endif
 
         store.reset(0);
         QCOMPARE(heldFilesIn(folder.path()), QStringList());
