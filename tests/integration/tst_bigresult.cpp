@@ -184,7 +184,7 @@ private slots:
         // Generous: a sanitizer build on a busy machine reads slowly.
         QByteArray output;
         const QDeadlineTimer deadline(std::chrono::minutes(10));
-        while (!output.contains("spill ready") && !deadline.hasExpired() && child.state() == QProcess::Running) {
+        while (!output.contains("spill ready") && !deadline.hasExpired() && child.state() != QProcess::NotRunning) {
             child.waitForReadyRead(1000);
             output += child.readAllStandardOutput();
         }
