@@ -1,5 +1,7 @@
-// QBENCHMARK of the grid painting one screen of rows far down a million-row
-// result. A benchmark, not a test: it reports times and cannot fail on them.
+// QBENCHMARK of the grid painting one screen of rows at the top and nine
+// tenths down a result of a million rows (KORVALO_BENCH_GRID_ROWS others),
+// far beyond the row memory budget at 10,000,000. A benchmark, not a test:
+// it reports times and cannot fail on them.
 #include "Sources.h"
 #include "app/KorvaloApplication.h"
 #include "catalogue/TADOTable.h"
@@ -15,7 +17,13 @@
 
 namespace {
 
-constexpr size_t kRows = 1000000;
+size_t rowCount()
+{
+    const QByteArray rows = qgetenv("KORVALO_BENCH_GRID_ROWS");
+    return rows.isEmpty() ? 1000000 : rows.toULongLong();
+}
+
+const size_t kRows = rowCount();
 
 std::string dataFolder()
 {
@@ -55,7 +63,8 @@ private slots:
     {
         QTest::addColumn<qsizetype>("row");
         QTest::newRow("row 1") << qsizetype(0);
-        QTest::newRow("row 900,000") << qsizetype(900000);
+        const qsizetype far = qsizetype(kRows / 10 * 9);
+        QTest::newRow(qPrintable(QStringLiteral("row %L1").arg(far))) << far;
     }
 
     void paintOneScreen()

@@ -18,6 +18,10 @@
 
 namespace {
 
+// From this size on, only SQLite is read, by the data layer and the bare
+// loop: the others would hold every row in memory or take hours.
+constexpr size_t kHugeRows = 100000000;
+
 struct Options {
     std::vector<size_t> sizes{10000, 100000, 1000000};
     // 0: 5 runs up to 100,000 rows, 3 above.
@@ -42,9 +46,10 @@ std::vector<std::string> split(const std::string& list)
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: korvalo_bench [--sizes N,N,...] [--10m] [--runs N] [--sources SQLite,PostgreSQL,MariaDB]\n"
+                 "usage: korvalo_bench [--sizes N,N,...] [--10m] [--100m] [--runs N] [--sources SQLite,PostgreSQL,MariaDB]\n"
                  "                     [--contenders korvalo,bare,native,qt] [--tables N] [--data FOLDER]\n"
-                 "--sizes none leaves out the reads, --tables 0 the catalogue. PostgreSQL and MariaDB are read when\n"
+                 "--sizes none leaves out the reads, --tables 0 the catalogue; --100m reads 100,000,000 rows from\n"
+                 "SQLite with the data layer and the bare loop only. PostgreSQL and MariaDB are read when\n"
                  "KORVALO_TEST_POSTGRES / KORVALO_TEST_MARIADB hold their admin connection strings.\n");
     std::exit(2);
 }
@@ -67,6 +72,8 @@ Options parse(int argc, char** argv)
             }
         } else if (flag == "--10m") {
             options.sizes.push_back(10000000);
+        } else if (flag == "--100m") {
+            options.sizes.push_back(kHugeRows);
         } else if (flag == "--runs") {
             options.runs = std::stoi(value());
         } else if (flag == "--sources") {
@@ -109,7 +116,8 @@ std::vector<Result> readTable(const Options& options, const Source& source, size
     ensureTable(tableTarget(source, rows, options.dataFolder));
     std::vector<std::string> contenders;
     for (const std::string& contender : options.contenders) {
-        if (contender != "native" || source.kind == Source::Kind::SQLite)
+        const bool huge = rows >= kHugeRows && contender != "korvalo" && contender != "bare";
+        if ((contender != "native" || source.kind == Source::Kind::SQLite) && !huge)
             contenders.push_back(contender);
     }
     std::vector<std::vector<Sample>> samples(contenders.size());
@@ -170,6 +178,8 @@ int main(int argc, char** argv)
         for (const Source& source : options.sizes.empty() ? std::vector<Source>() : sources) {
             std::vector<Result> results;
             for (size_t rows : options.sizes) {
+                if (rows >= kHugeRows && source.kind != Source::Kind::SQLite)
+                    continue;
                 const auto figures = readTable(options, source, rows);
                 results.insert(results.end(), figures.begin(), figures.end());
             }

@@ -1,41 +1,103 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
+
+class SpillFile;
 
 // Bytes handed out from large chunks and freed only all together. Chunks are
 // mapped from the system directly; once a store has outgrown its first
 // chunk, the next ones are asked for in huge pages, so that filling a
 // million rows costs a few dozen page faults instead of tens of thousands.
+//
+// The arena keeps within a budget of resident memory: past it, the oldest
+// full chunks move to a temporary file at the same addresses (see
+// SpillFile), and of the moved chunks only the few last read stay resident.
+// Pointers into the arena stay valid however often their chunk moves out and
+// is read back, until the arena goes.
 class ByteArena {
 public:
     static constexpr size_t kChunkSize = size_t(2) << 20;
     // A request above this gets a chunk of its own, so that the room left in
     // the current chunk is not wasted on it.
     static constexpr size_t kOwnChunkLimit = size_t(64) << 10;
+    // No budget: every chunk stays in memory.
+    static constexpr size_t kUnbounded = SIZE_MAX;
 
-    ByteArena();
+    explicit ByteArena(size_t residentBudget = kUnbounded);
     ~ByteArena();
     ByteArena(ByteArena&&) noexcept;
     ByteArena& operator=(ByteArena&&) noexcept;
 
     // Room for size bytes, valid until the arena goes; throws std::bad_alloc.
+    // Never fails for want of disk: the chunk then stays in memory and
+    // spillFailure() tells why.
     std::byte* allocate(size_t size);
+    // Counts the chunks begun so far: bytes of two allocations are adjacent
+    // only when this did not change between them.
+    size_t chunksBegun() const { return chunks_.size(); }
+    // Says that the bytes at this address are read now, so that their chunk
+    // is read back and kept among the recently read ones. Cheap when the
+    // chunk is the one read last.
+    void touch(const std::byte* at) const
+    {
+        if (at < lastRead_.first || at >= lastRead_.second)
+            touchChunkOf(at);
+    }
+
     // Bytes of all chunks and of the arena's own bookkeeping.
     size_t bytesReserved() const;
+    // Bytes of the chunks held in memory: those not moved to the file and
+    // the moved ones read lately.
+    size_t bytesResident() const { return resident_ + cachedBytes_; }
+    // Bytes moved to the temporary file.
+    size_t bytesSpilled() const;
+    // Why chunks could not be moved to the file; empty while they can.
+    const std::string& spillFailure() const { return spillFailure_; }
 
 private:
     struct Unmap {
         size_t size = 0;
         void operator()(std::byte* bytes) const noexcept;
     };
-    using Chunk = std::unique_ptr<std::byte, Unmap>;
+    struct Chunk {
+        std::unique_ptr<std::byte, Unmap> bytes;
+        size_t size = 0;
+        // Bytes handed out, rounded up to whole pages once the chunk is full.
+        size_t used = 0;
+        bool spilled = false;
+    };
 
     std::byte* newChunk(size_t size, bool hugePages);
+    void keepWithinBudget(size_t comingBytes);
+    void spill(Chunk& chunk);
+    void touchChunkOf(const std::byte* at) const;
+    size_t chunkAt(const std::byte* at) const;
+    size_t cacheLimit() const;
 
     std::vector<Chunk> chunks_;
+    // Chunk indexes by start address, for finding the chunk of a pointer.
+    std::vector<std::pair<const std::byte*, size_t>> byAddress_;
     std::byte* free_ = nullptr;
     size_t room_ = 0;
+    // The chunk small requests are served from; none at first.
+    size_t current_ = SIZE_MAX;
     size_t reserved_ = 0;
+
+    size_t budget_ = kUnbounded;
+    // Bytes of the chunks not moved to the file.
+    size_t resident_ = 0;
+    // The oldest chunk that may still be in memory.
+    size_t nextToSpill_ = 0;
+    std::unique_ptr<SpillFile> file_;
+    std::string spillFailure_;
+
+    // Moved chunks read lately, the last read first, and their bytes.
+    mutable std::vector<size_t> cached_;
+    mutable size_t cachedBytes_ = 0;
+    mutable std::pair<const std::byte*, const std::byte*> lastRead_{nullptr, nullptr};
 };

@@ -135,6 +135,13 @@ void TCustomADODataSet::readSlice()
     }
 }
 
+void TCustomADODataSet::setRowMemoryBudget(size_t bytes)
+{
+    if (Active())
+        fail(QStringLiteral("Cannot change the memory budget of an open dataset"));
+    store_ = std::make_unique<RowStore>(0, bytes);
+}
+
 bool TCustomADODataSet::allRowsRead() const
 {
     return !fetcher_;

@@ -27,6 +27,11 @@ public:
     // The columns of the open row set, hidden ones included; empty while closed.
     const std::vector<odbc::ColumnDescription>& columns() const { return columns_; }
 
+    // Row data held in memory before the rest of the rows goes to a temporary
+    // file: RowStore::kMemoryBudget, or less where a test proves the file on
+    // a small result. Only while closed.
+    void setRowMemoryBudget(size_t bytes);
+
     bool allRowsRead() const override;
     void fetchAll() override;
     bool canModify() const override;

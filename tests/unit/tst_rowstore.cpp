@@ -1,9 +1,16 @@
 #include "data/ByteArena.h"
 #include "data/RowStore.h"
 #include "support/DriverTest.h"
+#include "support/SpillTrace.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,6 +60,64 @@ void applySteps(RowStore& store, const Steps& steps)
         case Step::Remove: store.remove(step.position); break;
         }
     }
+}
+
+// Rows of four columns whose cells follow from the row number: lengths that
+// need one, two and four byte length words, cells over 64 KiB now and then,
+// NULL and empty cells, truncated flags.
+constexpr size_t kSpillColumns = 4;
+constexpr size_t kSmallBudget = size_t(6) << 20;
+
+std::string spillText(size_t row, size_t column)
+{
+    switch (column) {
+    case 0: return std::to_string(row);
+    case 1: return std::string(row % 300, char('a' + row % 26));
+    case 2:
+        return row % 997 == 5 ? std::string(70000 + row % 13, char('A' + row % 26))
+                              : "v" + std::to_string(row * 7919 % 100003);
+    default: return row % 3 == 0 ? std::string() : std::string(1, char(row % 256));
+    }
+}
+bool spillNull(size_t row, size_t column) { return column == 3 && row % 3 == 1; }
+bool spillTruncated(size_t row, size_t column) { return column == 1 && row % 11 == 0; }
+
+void appendSpillRow(RowStore& store, size_t row)
+{
+    std::string texts[kSpillColumns];
+    CellView views[kSpillColumns];
+    for (size_t column = 0; column < kSpillColumns; ++column) {
+        texts[column] = spillText(row, column);
+        views[column] = {texts[column], spillNull(row, column), spillTruncated(row, column)};
+        if (views[column].null)
+            views[column].text = {};
+    }
+    store.append(views);
+}
+
+// Whether a stored row holds the cells of a numbered row, byte for byte.
+bool holdsSpillRow(const RowStore& store, size_t storedRow, size_t row)
+{
+    const RowValues values = store.values(storedRow);
+    for (size_t column = 0; column < kSpillColumns; ++column) {
+        const CellView cell = store.cell(storedRow, column);
+        const bool null = spillNull(row, column);
+        if (cell.null != null || cell.truncated != spillTruncated(row, column) || values[column].has_value() == null)
+            return false;
+        if (!null && (cell.text != spillText(row, column) || *values[column] != spillText(row, column)))
+            return false;
+    }
+    return true;
+}
+
+size_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoul(line.substr(6)) * 1024;
+    }
+    return 0;
 }
 
 } // namespace
@@ -288,6 +353,125 @@ private slots:
         QVERIFY(ratio <= 1.3);
         QCOMPARE(store.cell(999999, 0).text, std::string_view("1000000"));
         QVERIFY(store.cell(999999, 5).null);
+    }
+
+    // Rows of several times the budget: the older ones go to a temporary
+    // file without a name, every row reads back whole in any order, the
+    // resident memory stays within the budget, and the file goes at reset.
+    void spillsPastTheBudgetAndReadsBackEveryRow()
+    {
+        SpillFolder folder;
+        const size_t rows = 120000;
+        const size_t before = residentBytes();
+        RowStore store(kSpillColumns, kSmallBudget);
+        for (size_t row = 0; row < rows; ++row)
+            appendSpillRow(store, row);
+        QCOMPARE(store.rowCount(), rows);
+        qInfo("%zu bytes resident, %zu bytes in the file", store.bytesResident(), store.bytesSpilled());
+        QVERIFY2(store.bytesSpilled() > 3 * kSmallBudget, qPrintable(QString::number(store.bytesSpilled())));
+        QVERIFY(store.bytesResident() <= kSmallBudget);
+        QCOMPARE(namesIn(folder.path()), QStringList());
+        QVERIFY(!heldFilesIn(folder.path()).isEmpty());
+
+        std::vector<size_t> order(rows);
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::shuffle(order.begin(), order.end(), std::mt19937(15));
+        for (size_t row : order) {
+            if (!holdsSpillRow(store, row, row))
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
+        }
+        QVERIFY(store.bytesResident() <= kSmallBudget);
+        // The process holds about the budget, not the rows (the order
+        // vector and the allocator's slack aside; the address sanitizer's
+        // quarantine of freed memory would hide it).
+        const size_t grown = residentBytes() - std::min(before, residentBytes());
+        qInfo("resident memory grew by %zu bytes", grown);
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(grown < kSmallBudget + (size_t(4) << 20), qPrintable(QString::number(grown)));
+#endif
+
+        store.reset(0);
+        QCOMPARE(heldFilesIn(folder.path()), QStringList());
+        QCOMPARE(namesIn(folder.path()), QStringList());
+    }
+
+    // Views into rows moved to the file stay valid while other rows come
+    // and go; edits of those rows copy them into memory.
+    void viewsAndEditsOfSpilledRows()
+    {
+        SpillFolder folder;
+        const size_t rows = 60000;
+        RowStore store(kSpillColumns, kSmallBudget);
+        for (size_t row = 0; row < rows; ++row)
+            appendSpillRow(store, row);
+        QVERIFY(store.bytesSpilled() > 0);
+        std::vector<CellView> early;
+        for (size_t row = 0; row < 500; ++row)
+            early.push_back(store.cell(row, 1));
+        for (size_t row = rows; row-- > 0;)
+            store.cell(row, 2);
+        for (size_t row = 0; row < early.size(); ++row)
+            QCOMPARE(early[row].text, std::string_view(spillText(row, 1)));
+
+        // Which numbered row each stored row holds; edited ones are checked apart.
+        std::vector<size_t> model(rows);
+        std::iota(model.begin(), model.end(), size_t(0));
+        const RowValues edited{"edited", std::string(20000, 'e'), null, ""};
+        store.replace(3, edited);
+        store.insert(70, edited);
+        store.remove(130);
+        store.insert(rows / 2, edited);
+        store.remove(rows / 3);
+        model[3] = SIZE_MAX;
+        model.insert(model.begin() + 70, SIZE_MAX);
+        model.erase(model.begin() + 130);
+        model.insert(model.begin() + std::ptrdiff_t(rows / 2), SIZE_MAX);
+        model.erase(model.begin() + std::ptrdiff_t(rows / 3));
+        QCOMPARE(store.rowCount(), model.size());
+        for (size_t stored = 0; stored < model.size(); ++stored) {
+            const bool same = model[stored] == SIZE_MAX ? store.values(stored) == edited
+                                                        : holdsSpillRow(store, stored, model[stored]);
+            if (!same)
+                QFAIL(qPrintable(QStringLiteral("stored row %1 differs").arg(stored)));
+        }
+        for (size_t row = 0; row < early.size(); ++row)
+            QCOMPARE(early[row].text, std::string_view(spillText(row, 1)));
+    }
+
+    // When the file cannot grow, appending stops with a message saying so,
+    // every row held stays readable, and edits still go to memory.
+    void fullDiskStopsAppending()
+    {
+        SpillFolder folder;
+        RowStore store(kSpillColumns, kSmallBudget);
+        QString message;
+        {
+            const FileSizeLimit limit(size_t(8) << 20);
+            try {
+                for (size_t row = 0; row < 200000; ++row)
+                    appendSpillRow(store, row);
+            } catch (const std::runtime_error& error) {
+                message = QString::fromUtf8(error.what());
+            }
+        }
+        const size_t held = store.rowCount();
+        qInfo("%s", qPrintable(message));
+        QVERIFY(held > 0 && held < 200000);
+        QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after %1 rows").arg(held)), qPrintable(message));
+        QVERIFY2(message.contains(folder.path()) && message.contains(QString::fromUtf8(std::strerror(EFBIG))),
+                 qPrintable(message));
+        // The disk stays full for this store: no second try half way.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, appendSpillRow(store, held));
+        QCOMPARE(store.rowCount(), held);
+        for (size_t row = 0; row < held; ++row) {
+            if (!holdsSpillRow(store, row, row))
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
+        }
+        store.insert(0, RowValues{"new", null, "", "x"});
+        store.replace(held, RowValues{"last", null, "", "y"});
+        QCOMPARE(store.values(0), (RowValues{"new", null, "", "x"}));
+        QCOMPARE(store.values(held), (RowValues{"last", null, "", "y"}));
+        QVERIFY(holdsSpillRow(store, held / 2 + 1, held / 2));
     }
 };
 

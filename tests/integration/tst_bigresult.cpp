@@ -1,0 +1,238 @@
+// A result several times the row memory budget (a small one given by the
+// test): read to its end through a table data set, every row read back
+// whole, edits of rows in the temporary file, the file gone after close and
+// after a kill, and a full disk stopping the reading once.
+#include "data/TADOConnection.h"
+#include "data/TADOTable.h"
+#include "odbc/Connection.h"
+#include "odbc/Statement.h"
+#include "support/DriverTest.h"
+#include "support/FieldAccess.h"
+#include "support/SpillTrace.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 80000;
+constexpr size_t kBudget = size_t(4) << 20;
+// Set in the child process that holds a result until it is killed.
+const char* const kChildVariable = "KORVALO_SPILL_CHILD_CONNECTION";
+
+// Row n: id n, a: n % 200 times one letter (longer texts would be memos), b: NULL for every fifth row.
+std::string expectedA(long long id)
+{
+    return std::string(size_t(id % 200), char('a' + id % 26));
+}
+
+CellValue expectedB(long long id)
+{
+    return id % 5 == 0 ? CellValue() : CellValue("b" + std::to_string(id * 7));
+}
+
+void fill(ScratchDatabase& database)
+{
+    database.exec("CREATE TABLE spill (id INTEGER PRIMARY KEY, a VARCHAR(200), b VARCHAR(40))");
+    const std::string count = std::to_string(kRows);
+    switch (currentDriver()) {
+    case Driver::SQLite:
+        database.exec("INSERT INTO spill WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < "
+                      + count
+                      + ") SELECT n, replace(substr('" + std::string(200, ' ')
+                      + "', 1, n % 200), ' ', substr('abcdefghijklmnopqrstuvwxyz', n % 26 + 1, 1)),"
+                        " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM s");
+        break;
+    case Driver::PostgreSQL:
+        database.exec("INSERT INTO spill SELECT n, repeat(chr(97 + n % 26), n % 200),"
+                      " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM generate_series(1, "
+                      + count + ") AS n");
+        break;
+    case Driver::MariaDB:
+        database.exec("INSERT INTO spill SELECT seq, REPEAT(CHAR(97 + seq % 26 USING ascii), seq % 200),"
+                      " CASE WHEN seq % 5 = 0 THEN NULL ELSE CONCAT('b', seq * 7) END FROM seq_1_to_"
+                      + count);
+        break;
+    }
+}
+
+struct Korvalo {
+    explicit Korvalo(const QString& connectionString)
+    {
+        connection.setConnectionString(connectionString);
+        table.setTableName(QStringLiteral("spill"));
+        table.setRowMemoryBudget(kBudget);
+    }
+    TADOConnection connection;
+    TADOTable table{connection};
+};
+
+// Every row of the data set holds its id's values byte for byte, read in a
+// random order, and every id is there once; empty when so.
+QString differences(const TDataSet& table, qsizetype rows)
+{
+    const TField& id = fieldNamed(table, QStringLiteral("id"));
+    const TField& a = fieldNamed(table, QStringLiteral("a"));
+    const TField& b = fieldNamed(table, QStringLiteral("b"));
+    std::vector<qsizetype> order(size_t(rows), 0);
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::shuffle(order.begin(), order.end(), std::mt19937(15));
+    std::vector<bool> seen(size_t(kRows) + 1);
+    for (qsizetype row : order) {
+        const long long number = std::stoll(std::string(table.cell(row, id).text));
+        if (number < 1 || number > kRows || seen[size_t(number)])
+            return QStringLiteral("row %1: id %2 out of place").arg(row).arg(number);
+        seen[size_t(number)] = true;
+        if (table.cell(row, a).value() != CellValue(expectedA(number)) || table.cell(row, b).value() != expectedB(number))
+            return QStringLiteral("row %1 (id %2) differs").arg(row).arg(number);
+    }
+    return {};
+}
+
+qsizetype rowOfId(const TDataSet& table, long long wanted)
+{
+    const TField& id = fieldNamed(table, QStringLiteral("id"));
+    for (qsizetype row = 0; row < table.recordCount(); ++row) {
+        if (table.cell(row, id).text == std::to_string(wanted))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestBigResult : public QObject {
+    Q_OBJECT
+private slots:
+    void readsAResultLargerThanTheBudget()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        ScratchDatabase database;
+        fill(database);
+        SpillFolder folder;
+        Korvalo korvalo(database.connectionString());
+        TADOTable& table = korvalo.table;
+        table.open();
+        table.fetchAll();
+        QCOMPARE(table.recordCount(), qsizetype(kRows));
+        // The file is open and mapped, but has no name.
+        const QStringList held = heldFilesIn(folder.path());
+        QVERIFY(!held.isEmpty());
+        QVERIFY2(held.first().endsWith(QStringLiteral("(deleted)")), qPrintable(held.join(QLatin1Char('\n'))));
+        QCOMPARE(namesIn(folder.path()), QStringList());
+        const QString differs = differences(table, kRows);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+
+        // A row long since in the file is edited and posted as any other.
+        const qsizetype row = rowOfId(table, 10);
+        QVERIFY(row >= 0);
+        table.setRecNo(row);
+        table.edit();
+        table.setFieldValue(fieldNamed(table, QStringLiteral("b")), std::string("edited"));
+        table.post();
+        QCOMPARE(shownText(table, row, QStringLiteral("b")), QStringLiteral("edited"));
+        QCOMPARE(shownText(table, row, QStringLiteral("a")), QString::fromStdString(expectedA(10)));
+        odbc::Statement check = database.connection().statement();
+        check.execDirect("SELECT b FROM spill WHERE id = 10");
+        QVERIFY(check.fetch());
+        QCOMPARE(check.text(1), CellValue("edited"));
+
+        table.close();
+        QCOMPARE(heldFilesIn(folder.path()), QStringList());
+        QCOMPARE(namesIn(folder.path()), QStringList());
+    }
+
+    // A process killed while it holds a spilled result leaves nothing in the
+    // folder: the file never had a name there. Without $TMPDIR the file goes
+    // to the user's cache folder (the child's own temporary folders go to
+    // /tmp, and stay there after the kill).
+    void killedProcessLeavesNoFile()
+    {
+        const QString childConnection = qEnvironmentVariable(kChildVariable);
+        if (!childConnection.isEmpty()) {
+            Korvalo korvalo(childConnection);
+            korvalo.table.open();
+            korvalo.table.fetchAll();
+            std::printf("spill ready %lld\n", static_cast<long long>(korvalo.table.recordCount()));
+            std::fflush(stdout);
+            QTest::qWait(600000);
+            return;
+        }
+        ScratchDatabase database;
+        fill(database);
+        QTemporaryDir folder;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TMPDIR"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder.path());
+        environment.insert(QString::fromLatin1(kChildVariable), database.connectionString());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("killedProcessLeavesNoFile")});
+        // Generous: a sanitizer build on a busy machine reads slowly.
+        QByteArray output;
+        const QDeadlineTimer deadline(std::chrono::minutes(10));
+        while (!output.contains("spill ready") && !deadline.hasExpired() && child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(1000);
+            output += child.readAllStandardOutput();
+        }
+        QVERIFY2(output.contains(QStringLiteral("spill ready %1").arg(kRows).toUtf8()),
+                 output.constData());
+        const QStringList held = heldFilesIn(folder.path(), child.processId());
+        QVERIFY(!held.isEmpty());
+        QVERIFY2(namesIn(folder.path()).isEmpty(), qPrintable(namesIn(folder.path()).join(QLatin1Char(' '))));
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(namesIn(folder.path()), QStringList());
+    }
+
+    // The file cannot grow: the idle reading stops with one message, and the
+    // rows read stay whole and usable.
+    void fullDiskStopsReadingOnce()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        ScratchDatabase database;
+        fill(database);
+        SpillFolder folder;
+        Korvalo korvalo(database.connectionString());
+        TADOTable& table = korvalo.table;
+        QSignalSpy failures(&table, &TCustomADODataSet::readFailed);
+        {
+            const FileSizeLimit limit(size_t(3) << 20);
+            table.open();
+            QTRY_VERIFY_WITH_TIMEOUT(table.allRowsRead(), 100000);
+        }
+        QCOMPARE(failures.count(), 1);
+        const QString message = failures.first().first().toString();
+        qInfo("%s", qPrintable(message));
+        const qsizetype rows = table.recordCount();
+        QVERIFY(rows > 0 && rows < kRows);
+        QVERIFY2(message.contains(QStringLiteral("Reading stopped after %1 rows").arg(rows))
+                     && message.contains(QString::fromUtf8(std::strerror(EFBIG))),
+                 qPrintable(message));
+        table.last();
+        QCOMPARE(table.recNo(), rows - 1);
+        QTest::qWait(50);
+        QCOMPARE(failures.count(), 1);
+        const QString differs = differences(table, rows);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        table.close();
+        QCOMPARE(heldFilesIn(folder.path()), QStringList());
+    }
+};
+
+KORVALO_DRIVER_TEST_MAIN(TestBigResult)
+#include "tst_bigresult.moc"
