@@ -7,7 +7,7 @@
 #include "data/RowSetTarget.h"
 #include "odbc/Connection.h"
 
-WholeValueReader::WholeValueReader(odbc::Connection& connection, const RowSetTarget& target, odbc::Dialect dialect)
+WholeValueReader::WholeValueReader(odbc::Connection& connection, const RowSetTarget& target, const odbc::Dialect& dialect)
     : connection_(connection), target_(target), dialect_(dialect)
 {
 }

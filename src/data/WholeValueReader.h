@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/CellValue.h"
-#include "odbc/Dialect.h"
+#include "odbc/dialect/Dialect.h"
 
 namespace odbc {
 class Connection;
@@ -14,7 +14,7 @@ struct RowSetTarget;
 // is how they are read when someone wants to see them.
 class WholeValueReader {
 public:
-    WholeValueReader(odbc::Connection& connection, const RowSetTarget& target, odbc::Dialect dialect);
+    WholeValueReader(odbc::Connection& connection, const RowSetTarget& target, const odbc::Dialect& dialect);
 
     // The value as the base table holds it now: UTF-8 text, or the raw bytes
     // of a binary column. Throws Exception when the column has no base
@@ -25,5 +25,5 @@ public:
 private:
     odbc::Connection& connection_;
     const RowSetTarget& target_;
-    odbc::Dialect dialect_;
+    const odbc::Dialect& dialect_;
 };

@@ -3,7 +3,7 @@
 // whole, edits of rows in the temporary file, the file gone after close and
 // after a kill, and a full disk stopping the reading once.
 #include "data/TADOConnection.h"
-#include "data/TADOTable.h"
+#include "catalogue/TADOTable.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
