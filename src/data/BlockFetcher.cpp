@@ -1,11 +1,14 @@
 #include "data/BlockFetcher.h"
 
+#include "core/Exception.h"
 #include "data/RowStore.h"
 #include "odbc/OdbcApi.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <stdexcept>
 
 namespace {
@@ -18,7 +21,7 @@ constexpr size_t kMinTextWidth = 32;
 // 64 KiB or 4 GiB (long text types, unsized expressions) allocates little; a
 // value that does not fit comes back truncated and the column grows.
 constexpr size_t kMaxInitialWidth = 2048;
-// A column grows up to this per cell; longer values stay truncated.
+// A column grows up to this per cell; longer values are always read again.
 constexpr size_t kMaxWidth = size_t(64) << 20;
 // All column buffers of one block together; wider rows make the block shorter.
 constexpr size_t kBlockBudget = size_t(32) << 20;
@@ -100,6 +103,11 @@ bool rowHoldsData(SQLUSMALLINT status)
     return status != SQL_ROW_NOROW && status != SQL_ROW_ERROR && status != SQL_ROW_DELETED;
 }
 
+[[noreturn]] void rowSetChanged()
+{
+    throw Exception("The rows changed while they were read; open them again");
+}
+
 } // namespace
 
 // The bound buffers of one statement: one array of cells and one of
@@ -116,6 +124,10 @@ struct BlockFetcher::Buffers {
         std::vector<SQLLEN> indicators;
         // Room a value of the last block asked for; 0 when all fitted.
         size_t wanted = 0;
+        // The length the driver gave for the row's cut value; 0 when unknown.
+        size_t cutLength = 0;
+        // The row's value read again whole, which its cell points at.
+        std::string whole;
     };
 
     odbc::Statement& statement;
@@ -219,6 +231,7 @@ struct BlockFetcher::Buffers {
             // character boundary ends it sooner.
             cell.text = std::string_view(text, strnlen(text, room));
             cell.truncated = true;
+            column.cutLength = indicator < 0 ? 0 : size_t(indicator);
             const size_t wanted = indicator < 0 ? 2 * column.width : size_t(indicator) + 1;
             column.wanted = std::max(column.wanted, wanted);
         } else {
@@ -242,11 +255,63 @@ struct BlockFetcher::Buffers {
     }
 };
 
+// A second execution of the statement that moves forward only as far as the
+// rows whose cut values are asked for, and reads nothing else.
+class BlockFetcher::SecondCursor {
+public:
+    explicit SecondCursor(odbc::Statement statement) : statement_(std::move(statement))
+    {
+        setPointer(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+    }
+    SecondCursor(const SecondCursor&) = delete;
+    SecondCursor& operator=(const SecondCursor&) = delete;
+
+    // Makes the row (counted from 0, not before the last one) the current
+    // row; rows before it are skipped a block at a time.
+    void moveTo(size_t row)
+    {
+        if (row < next_)
+            rowSetChanged();
+        while (next_ < row)
+            next_ += fetch(std::min(row - next_, kBlockRows));
+        next_ += fetch(1);
+    }
+
+    odbc::Statement& statement() { return statement_; }
+
+private:
+    // Fetches up to this many rows with nothing bound; at least one must come.
+    size_t fetch(size_t rows)
+    {
+        if (rows != rows_) {
+            setAttribute(statement_, SQL_ATTR_ROW_ARRAY_SIZE, rows, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+            rows_ = rows;
+        }
+        fetched_ = 0;
+        const SQLRETURN rc = odbc::api().SQLFetch(statement_.handle());
+        if (rc == SQL_NO_DATA)
+            rowSetChanged();
+        statement_.check(rc, "SQLFetch");
+        const size_t fetched = std::min<size_t>(fetched_, rows);
+        if (fetched == 0)
+            rowSetChanged();
+        return fetched;
+    }
+
+    odbc::Statement statement_;
+    SQLULEN fetched_ = 0;
+    size_t rows_ = 1;
+    // The number of the row the next fetch reaches.
+    size_t next_ = 0;
+};
+
 BlockFetcher::BlockFetcher(odbc::Statement& statement, const std::vector<odbc::ColumnDescription>& columns,
-                           std::vector<bool> nullOnly, size_t blockRows)
-    : statement_(statement), buffers_(std::make_unique<Buffers>(statement))
+                           std::vector<bool> nullOnly, CutValues cutValues, size_t blockRows)
+    : statement_(statement), buffers_(std::make_unique<Buffers>(statement)), cutValues_(std::move(cutValues))
 {
     Buffers& buffers = *buffers_;
+    if (cutValues_.reading == CutValueReading::RowByRow)
+        blockRows = 1;
     buffers.blockRows = std::max<size_t>(blockRows, 1);
     buffers.status.assign(buffers.blockRows, SQL_ROW_NOROW);
     buffers.columns.resize(columns.size());
@@ -293,12 +358,18 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
         for (size_t row = 0; row < fetched; ++row) {
             if (!rowHoldsData(buffers.status[row]))
                 continue;
-            for (size_t column = 0; column < buffers.columns.size(); ++column)
+            bool cut = false;
+            for (size_t column = 0; column < buffers.columns.size(); ++column) {
                 buffers.cells[column] = buffers.cell(column, row);
+                cut = cut || buffers.cells[column].truncated;
+            }
+            if (cut)
+                readCutCells(row, driverRows_ + row);
             store.append(buffers.cells);
             ++appended;
             ++rowsFetched_;
         }
+        driverRows_ += fetched;
         buffers.growColumns();
         // A full block may be followed by more rows. A short one ends the row
         // set: the next fetch only confirms the end, and is done at once so
@@ -313,9 +384,48 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
     return appended;
 }
 
+void BlockFetcher::readCutCells(size_t rowInBlock, size_t row)
+{
+    Buffers& buffers = *buffers_;
+    odbc::Statement* source = &statement_;
+    switch (cutValues_.reading) {
+    case CutValueReading::InBlock:
+        statement_.check(odbc::api().SQLSetPos(statement_.handle(), SQLSETPOSIROW(rowInBlock + 1), SQL_POSITION,
+                                               SQL_LOCK_NO_CHANGE),
+                         "SQLSetPos");
+        break;
+    case CutValueReading::RowByRow:
+        // The block is this one row.
+        break;
+    case CutValueReading::SecondCursor:
+        if (!secondCursor_) {
+            if (!cutValues_.reexecute)
+                throw std::logic_error("BlockFetcher: no way to execute the statement again");
+            secondCursor_ = std::make_unique<SecondCursor>(cutValues_.reexecute());
+        }
+        secondCursor_->moveTo(row);
+        source = &secondCursor_->statement();
+        break;
+    }
+    for (size_t number = 0; number < buffers.columns.size(); ++number) {
+        CellView& cell = buffers.cells[number];
+        if (!cell.truncated)
+            continue;
+        Buffers::Column& column = buffers.columns[number];
+        std::optional<std::string> whole = source->text(SQLUSMALLINT(number + 1));
+        // Another row's value, or the row changed since the first reading.
+        if (!whole || !whole->starts_with(cell.text) || (column.cutLength != 0 && whole->size() != column.cutLength))
+            rowSetChanged();
+        column.whole = std::move(*whole);
+        cell.text = column.whole;
+        cell.truncated = false;
+    }
+}
+
 void BlockFetcher::finish()
 {
     atEnd_ = true;
+    secondCursor_.reset();
     const SQLRETURN closed = odbc::api().SQLFreeStmt(statement_.handle(), SQL_CLOSE);
     buffers_->release();
     statement_.check(closed, "SQLFreeStmt(SQL_CLOSE)");

@@ -7,6 +7,8 @@
 #include "data/RowStore.h"
 #include "data/TADOConnection.h"
 #include "data/UpdateWriter.h"
+#include "odbc/Connection.h"
+#include "odbc/Dialect.h"
 
 #include <QElapsedTimer>
 
@@ -44,7 +46,9 @@ std::vector<TField> TCustomADODataSet::openCursor()
         for (const odbc::ColumnDescription& column : columns_)
             nullOnly.push_back(showsTypeNameOnly(fieldTypeFor(column.sqlType)));
         store_->reset(columns_.size());
-        fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly));
+        BlockFetcher::CutValues cutValues{cutValueReading(odbc::dialect(connection_.odbc())),
+                                          [this] { return execute(); }};
+        fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly), std::move(cutValues));
         if (fetchBlock())
             idleReader_.start();
         return makeFields();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "odbc/Dialect.h"
+
+// How the whole of a value longer than its fetch buffer is read again. A
+// forward-only cursor cannot fetch a block twice, and where SQLGetData may be
+// called on a row of a fetched block differs from driver to driver.
+enum class CutValueReading {
+    // SQLSetPos to the row inside the block, then SQLGetData.
+    InBlock,
+    // Blocks of one row, so that SQLGetData reads the row just fetched.
+    RowByRow,
+    // A second execution of the statement on the same connection, which
+    // follows the first one and reads only the cut cells.
+    SecondCursor,
+};
+
+// Measured: psqlODBC re-reads a row inside a block correctly; SQLite's driver
+// refuses SQLSetPos and answers SQLGetData from the block's last row, and
+// reading row by row costs it a fifth more, while a second statement on the
+// same connection sees the same rows; MariaDB's driver accepts SQLSetPos but
+// answers from another row, and as it holds the whole result, row-by-row
+// reading costs it nothing. Drivers not measured read row by row.
+CutValueReading cutValueReading(odbc::Dialect dialect);
