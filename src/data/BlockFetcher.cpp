@@ -259,7 +259,7 @@ struct BlockFetcher::Buffers {
 // rows whose cut values are asked for, and reads nothing else.
 class BlockFetcher::SecondCursor {
 public:
-    explicit SecondCursor(odbc::Statement statement) : statement_(std::move(statement))
+    explicit SecondCursor(Reexecution reexecution) : reexecution_(std::move(reexecution))
     {
         setPointer(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
     }
@@ -298,7 +298,8 @@ private:
         return fetched;
     }
 
-    odbc::Statement statement_;
+    Reexecution reexecution_;
+    odbc::Statement& statement_ = reexecution_.statement;
     SQLULEN fetched_ = 0;
     size_t rows_ = 1;
     // The number of the row the next fetch reaches.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CutValueReading.h"
+#include "odbc/Connection.h"
 #include "odbc/Statement.h"
 
 #include <cstddef>
@@ -19,12 +20,18 @@ class BlockFetcher {
 public:
     static constexpr size_t kBlockRows = 256;
 
+    // The statement executed again and positioned on its row set, and the
+    // connection of its own it runs on (null: the first statement's).
+    struct Reexecution {
+        std::unique_ptr<odbc::Connection> connection;
+        odbc::Statement statement;
+    };
+
     // Where the whole of a value longer than its buffer comes from.
     struct CutValues {
         CutValueReading reading = CutValueReading::RowByRow;
-        // For SecondCursor: executes the same statement again on the same
-        // connection and returns it positioned on its row set.
-        std::function<odbc::Statement()> reexecute;
+        // For SecondCursor: executes the same statement again.
+        std::function<Reexecution()> reexecute;
     };
 
     // The statement must be positioned on a row set with these columns; it

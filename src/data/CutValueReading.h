@@ -10,15 +10,18 @@ enum class CutValueReading {
     InBlock,
     // Blocks of one row, so that SQLGetData reads the row just fetched.
     RowByRow,
-    // A second execution of the statement on the same connection, which
+    // A second execution of the statement, on a connection of its own, that
     // follows the first one and reads only the cut cells.
     SecondCursor,
 };
 
-// Measured: psqlODBC re-reads a row inside a block correctly; SQLite's driver
-// refuses SQLSetPos and answers SQLGetData from the block's last row, and
-// reading row by row costs it a fifth more, while a second statement on the
-// same connection sees the same rows; MariaDB's driver accepts SQLSetPos but
-// answers from another row, and as it holds the whole result, row-by-row
-// reading costs it nothing. Drivers not measured read row by row.
+// Measured: psqlODBC re-reads a row inside a block correctly. SQLite's driver
+// refuses SQLSetPos and answers SQLGetData from the block's last row; reading
+// row by row costs it a fifth more, and a second statement on the same
+// connection makes it read the whole rest of the first into memory, so the
+// second execution runs on a connection of its own (which sees the same rows
+// while the first cursor holds the file's read lock). MariaDB's driver
+// accepts SQLSetPos but answers from another row; as it holds the whole
+// result, reading row by row costs it nothing. Drivers not measured read
+// row by row.
 CutValueReading cutValueReading(odbc::Dialect dialect);

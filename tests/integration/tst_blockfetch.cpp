@@ -69,13 +69,14 @@ BlockFetcher::CutValues blocksAsAsked()
 }
 
 // Cut values read as the data set reads them on this driver, or another way;
-// the statement is executed again from this SQL where the way needs it.
+// the statement is executed again from this SQL, on the same connection,
+// where the way needs it.
 BlockFetcher::CutValues cutValuesBy(CutValueReading reading, odbc::Connection& connection, const std::string& sql)
 {
     return {reading, [&connection, sql] {
                 odbc::Statement statement = connection.statement();
                 statement.execDirect(sql);
-                return statement;
+                return BlockFetcher::Reexecution{nullptr, std::move(statement)};
             }};
 }
 
