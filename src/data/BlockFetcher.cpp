@@ -23,6 +23,10 @@ constexpr size_t kMinTextWidth = 32;
 constexpr size_t kMaxInitialWidth = 2048;
 // A column grows up to this per cell; longer values are always read again.
 constexpr size_t kMaxWidth = size_t(64) << 20;
+// A column that grows gets four times the room its longest value needs, up
+// to this, so that a later, somewhat longer value seldom has to be read
+// again: on SQLite that means walking a second cursor up to its row.
+constexpr size_t kHeadroomLimit = size_t(64) << 10;
 // All column buffers of one block together; wider rows make the block shorter.
 constexpr size_t kBlockBudget = size_t(32) << 20;
 // A null-only column needs its indicator only; the buffer is never looked at.
@@ -195,7 +199,8 @@ struct BlockFetcher::Buffers {
         bool grown = false;
         for (Column& column : columns) {
             if (column.wanted > column.width && column.width < kMaxWidth) {
-                column.width = std::min(std::bit_ceil(column.wanted), kMaxWidth);
+                const size_t needed = std::bit_ceil(column.wanted);
+                column.width = std::min(std::max(needed, std::min(4 * needed, kHeadroomLimit)), kMaxWidth);
                 column.dataRows = 0;
                 grown = true;
             }
@@ -371,7 +376,19 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
             ++rowsFetched_;
         }
         driverRows_ += fetched;
-        buffers.growColumns();
+        if (secondCursor_) {
+            // From here on SQLGetData reads the row at hand, so the second
+            // cursor never walks on. Buffers keep their widths: SQLite's
+            // driver, the one read this way, fills every buffer to its end
+            // (measured: 16 KB cells made reading a million rows 60 % slower).
+            secondCursor_.reset();
+            cutValues_.reading = CutValueReading::RowByRow;
+            buffers.blockRows = 1;
+            buffers.setRows(1);
+            buffersGrow_ = false;
+        }
+        if (buffersGrow_)
+            buffers.growColumns();
         // A full block may be followed by more rows. A short one ends the row
         // set: the next fetch only confirms the end, and is done at once so
         // that the cursor does not stay open until the next block is asked for.

@@ -48,8 +48,10 @@ public:
     // than asked for is the last, so the end is confirmed in the same call.
     // A value longer than its column's buffer is read again whole and makes
     // the column's buffer wider for the blocks after it (blocks get fewer
-    // rows when the buffers would pass 32 MiB). Throws OdbcError, and
-    // Exception when a value read again does not continue the one cut.
+    // rows when the buffers would pass 32 MiB); after a block whose cut
+    // values a second cursor read, rows come one at a time instead. Throws
+    // OdbcError, and Exception when a value read again does not continue the
+    // one cut.
     size_t fetchBlock(RowStore& store);
     bool atEnd() const { return atEnd_; }
     // Rows read from the driver and appended so far.
@@ -71,6 +73,8 @@ private:
     std::unique_ptr<SecondCursor> secondCursor_;
     // Rows the driver delivered, rows without data included.
     size_t driverRows_ = 0;
+    // Whether columns whose values did not fit get wider buffers.
+    bool buffersGrow_ = true;
     size_t rowsFetched_ = 0;
     bool atEnd_ = false;
 };

@@ -10,8 +10,9 @@ enum class CutValueReading {
     InBlock,
     // Blocks of one row, so that SQLGetData reads the row just fetched.
     RowByRow,
-    // A second execution of the statement, on a connection of its own, that
-    // follows the first one and reads only the cut cells.
+    // A second execution of the statement, on a connection of its own,
+    // reads the cut cells of the first block that has any; from the next
+    // block on, rows are read one by one.
     SecondCursor,
 };
 
