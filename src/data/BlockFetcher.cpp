@@ -316,9 +316,8 @@ BlockFetcher::BlockFetcher(odbc::Statement& statement, const std::vector<odbc::C
     : statement_(statement), buffers_(std::make_unique<Buffers>(statement)), cutValues_(std::move(cutValues))
 {
     Buffers& buffers = *buffers_;
-    if (cutValues_.reading == CutValueReading::RowByRow)
-        blockRows = 1;
-    buffers.blockRows = std::max<size_t>(blockRows, 1);
+    callRows_ = std::max<size_t>(blockRows, 1);
+    buffers.blockRows = cutValues_.reading == CutValueReading::RowByRow ? 1 : callRows_;
     buffers.status.assign(buffers.blockRows, SQL_ROW_NOROW);
     buffers.columns.resize(columns.size());
     buffers.cells.resize(columns.size());
@@ -350,6 +349,7 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
     if (store.columnCount() != buffers.columns.size())
         throw std::invalid_argument("BlockFetcher: the row store has another column count");
     size_t appended = 0;
+    size_t delivered = 0;
     for (;;) {
         const size_t asked = buffers.rows;
         // Some drivers (MariaDB) leave the count of the last block at the end.
@@ -376,11 +376,12 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
             ++rowsFetched_;
         }
         driverRows_ += fetched;
+        delivered += fetched;
         if (secondCursor_) {
             // From here on SQLGetData reads the row at hand, so the second
             // cursor never walks on. Buffers keep their widths: SQLite's
             // driver, the one read this way, fills every buffer to its end
-            // (measured: 16 KB cells made reading a million rows 60 % slower).
+            // (measured: 16 KB cells made reading a million rows about 50 % slower).
             secondCursor_.reset();
             cutValues_.reading = CutValueReading::RowByRow;
             buffers.blockRows = 1;
@@ -392,6 +393,9 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
         // A full block may be followed by more rows. A short one ends the row
         // set: the next fetch only confirms the end, and is done at once so
         // that the cursor does not stay open until the next block is asked for.
+        // Read row by row, a call still reads a block's worth of rows.
+        if (fetched == asked && cutValues_.reading == CutValueReading::RowByRow && delivered < callRows_)
+            continue;
         if (fetched == asked)
             break;
         if (fetched == 0) {

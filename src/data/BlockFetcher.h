@@ -43,7 +43,8 @@ public:
     BlockFetcher(const BlockFetcher&) = delete;
     BlockFetcher& operator=(const BlockFetcher&) = delete;
 
-    // Appends up to one block of rows; returns how many. Reaching the end
+    // Appends up to one block of rows (fetched one at a time where cut values
+    // are read row by row); returns how many. Reaching the end
     // closes the cursor, unbinds the buffers and sets atEnd(); a block shorter
     // than asked for is the last, so the end is confirmed in the same call.
     // A value longer than its column's buffer is read again whole and makes
@@ -73,6 +74,8 @@ private:
     std::unique_ptr<SecondCursor> secondCursor_;
     // Rows the driver delivered, rows without data included.
     size_t driverRows_ = 0;
+    // Rows one fetchBlock() call reads at most.
+    size_t callRows_ = kBlockRows;
     // Whether columns whose values did not fit get wider buffers.
     bool buffersGrow_ = true;
     size_t rowsFetched_ = 0;

@@ -18,11 +18,11 @@ enum class CutValueReading {
 
 // Measured: psqlODBC re-reads a row inside a block correctly. SQLite's driver
 // refuses SQLSetPos and answers SQLGetData from the block's last row; reading
-// row by row costs it a fifth more, and a second statement on the same
-// connection makes it read the whole rest of the first into memory, so the
-// second execution runs on a connection of its own (which sees the same rows
-// while the first cursor holds the file's read lock). MariaDB's driver
-// accepts SQLSetPos but answers from another row; as it holds the whole
-// result, reading row by row costs it nothing. Drivers not measured read
-// row by row.
+// row by row from the start costs it a fifth more, and a second statement on
+// the same connection makes it read the whole rest of the first into memory,
+// so the second execution runs on a connection of its own (which sees the
+// same rows while the first cursor holds the file's read lock). MariaDB's
+// driver accepts SQLSetPos but answers from another row; as it holds the
+// whole result, reading row by row costs it nothing. Drivers not measured
+// read row by row.
 CutValueReading cutValueReading(odbc::Dialect dialect);
