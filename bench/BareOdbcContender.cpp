@@ -82,8 +82,12 @@ Sample readWithBareOdbc(const Target& target)
         statement.check(rc, "SQLFetch");
         for (const Column& column : columns) {
             for (size_t row = 0; row < fetched; ++row) {
-                if (column.lengths[row] != SQL_NULL_DATA)
-                    sample.textBytes += std::min<size_t>(size_t(column.lengths[row]), column.width - 1);
+                // A value longer than the buffer counts whole: the text of
+                // the cells is what the driver holds, not what fitted.
+                if (column.lengths[row] == SQL_NO_TOTAL)
+                    sample.textBytes += column.width - 1;
+                else if (column.lengths[row] != SQL_NULL_DATA)
+                    sample.textBytes += size_t(column.lengths[row]);
             }
         }
         const bool firstBlock = sample.rows == 0;

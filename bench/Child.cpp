@@ -21,12 +21,12 @@ const char* kResultTag = "SAMPLE";
 
 std::vector<std::string> ChildRun::arguments() const
 {
-    return {kChildFlag, contender, source, std::to_string(size), dataFolder};
+    return {kChildFlag, contender, source, std::to_string(size), dataFolder, longValues ? "long" : "plain"};
 }
 
 bool isChildRun(int argc, char** argv)
 {
-    return argc == 6 && std::strcmp(argv[1], kChildFlag) == 0;
+    return argc == 7 && std::strcmp(argv[1], kChildFlag) == 0;
 }
 
 int runChild(int argc, char** argv)
@@ -39,7 +39,8 @@ int runChild(int argc, char** argv)
         const Source source = sourceNamed(argv[3]);
         const size_t size = std::stoul(argv[4]);
         const bool catalogue = contender.rfind("list-", 0) == 0;
-        const Target target = catalogue ? catalogueTarget(source, size, argv[5]) : tableTarget(source, size, argv[5]);
+        const Target target = catalogue ? catalogueTarget(source, size, argv[5])
+                                       : tableTarget(source, size, argv[5], std::strcmp(argv[6], "long") == 0);
         const Contender run = contenderNamed(contender);
         if (!run)
             throw std::runtime_error("no contender " + contender);

@@ -13,6 +13,7 @@ struct ChildRun {
     // Rows of the table read, or tables of the catalogue listed.
     size_t size = 0;
     std::string dataFolder;
+    bool longValues = false;
 
     std::vector<std::string> arguments() const;
 };

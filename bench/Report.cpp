@@ -102,9 +102,10 @@ Sample medianOf(const std::vector<Sample>& samples)
     return result;
 }
 
-void printReadTable(const std::string& source, int runs, const std::vector<Result>& results)
+void printReadTable(const std::string& source, int runs, const std::vector<Result>& results, bool longValues)
 {
-    std::printf("\n### Reading a table of 6 columns from %s (medians of %d runs)\n\n", source.c_str(), runs);
+    std::printf("\n### Reading a table of 6 columns%s from %s (medians of %d runs)\n\n",
+                longValues ? ", one value in a hundred longer than its declared size," : "", source.c_str(), runs);
     std::printf("| rows | contender | first 50 rows | all rows | peak memory | first ÷ bare | all ÷ bare "
                 "| peak ÷ text | Qt first ÷ this | Qt all ÷ this | peak ÷ Qt peak |\n");
     std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");

@@ -19,7 +19,7 @@ Sample medianOf(const std::vector<Sample>& samples);
 // Prints one data source's figures as a Markdown table with the ratios to
 // the bare loop and to QSqlQueryModel, then how the data layer meets its
 // targets there.
-void printReadTable(const std::string& source, int runs, const std::vector<Result>& results);
+void printReadTable(const std::string& source, int runs, const std::vector<Result>& results, bool longValues);
 
 struct CatalogueResult {
     std::string source;

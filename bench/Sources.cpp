@@ -92,9 +92,42 @@ void sqliteRun(const std::string& file, const std::string& sql)
 }
 
 // Six columns of usual kinds and lengths: a key, a name, money, a date, a
-// small number and a sentence.
-const char* kColumns = "(id INTEGER PRIMARY KEY, name VARCHAR(40), amount DECIMAL(12,2), created DATE, "
-                       "quantity INTEGER, note VARCHAR(60))";
+// small number and a sentence. With long values, the sentence column is one
+// that holds them on each data source: SQLite keeps any length in any column;
+// psqlODBC declares a VARCHAR without size as 255 characters; MariaDB keeps
+// only what the size allows.
+std::string columnsOf(const Target& target)
+{
+    std::string note = "VARCHAR(60)";
+    if (target.longValues && target.source.kind == Source::Kind::PostgreSQL)
+        note = "VARCHAR";
+    else if (target.longValues && target.source.kind == Source::Kind::MariaDB)
+        note = "VARCHAR(6200)";
+    return "(id INTEGER PRIMARY KEY, name VARCHAR(40), amount DECIMAL(12,2), created DATE, quantity INTEGER, note "
+           + note + ")";
+}
+
+// The sentence of row n, or for long values, in one row of a hundred, that
+// sentence padded with blanks and a closing mark to 2,100 characters in the
+// first rows, growing to 6,100 in the last.
+std::string noteSql(const Target& target, const std::string& sentence, const std::string& n)
+{
+    if (!target.longValues)
+        return sentence;
+    const std::string length = "(2100 + " + n + " * 4000 / " + std::to_string(target.rows) + ")";
+    switch (target.source.kind) {
+    case Source::Kind::SQLite:
+        return "CASE WHEN " + n + " % 100 = 1 THEN printf('%-*s|', " + length + " - 1, " + sentence + ") ELSE "
+               + sentence + " END";
+    case Source::Kind::PostgreSQL:
+        return "CASE WHEN " + n + " % 100 = 1 THEN rpad(" + sentence + ", " + length + "::int - 1) || '|' ELSE "
+               + sentence + " END";
+    case Source::Kind::MariaDB:
+        return "IF(" + n + " % 100 = 1, CONCAT(RPAD(" + sentence + ", " + length + " - 1, ' '), '|'), " + sentence
+               + ")";
+    }
+    return sentence;
+}
 
 void makeTable(const Target& target)
 {
@@ -103,36 +136,41 @@ void makeTable(const Target& target)
     case Source::Kind::SQLite: {
         const std::string temporary = target.sqliteFile + ".new";
         std::filesystem::remove(temporary);
-        sqliteRun(temporary, "PRAGMA journal_mode=OFF; CREATE TABLE " + target.table + " " + kColumns
+        sqliteRun(temporary, "PRAGMA journal_mode=OFF; CREATE TABLE " + target.table + " " + columnsOf(target)
                                  + "; WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " + n
                                  + ") INSERT INTO " + target.table
                                  + " SELECT n, 'Customer ' || n, (n * 7919 % 1000000) / 100.0, "
                                    "date('2020-01-01', '+' || (n % 1500) || ' days'), n % 997, "
-                                   "'Order ' || (n * 31 % 100003) || ' shipped to warehouse ' || (n % 17) FROM s");
+                                 + noteSql(target, "'Order ' || (n * 31 % 100003) || ' shipped to warehouse ' || (n % 17)",
+                                           "n")
+                                 + " FROM s");
         std::filesystem::rename(temporary, target.sqliteFile);
         return;
     }
     case Source::Kind::PostgreSQL: {
         auto connection = connect(target.connectionString);
         run(*connection, "DROP TABLE IF EXISTS " + target.table);
-        run(*connection, "CREATE TABLE " + target.table + " " + kColumns);
+        run(*connection, "CREATE TABLE " + target.table + " " + columnsOf(target));
         run(*connection, "INSERT INTO " + target.table
                              + " SELECT n, 'Customer ' || n, (n::bigint * 7919 % 1000000) / 100.0, "
                                "DATE '2020-01-01' + n % 1500, n % 997, "
-                               "'Order ' || (n::bigint * 31 % 100003) || ' shipped to warehouse ' || (n % 17) "
-                               "FROM generate_series(1, " + n + ") AS n");
+                             + noteSql(target,
+                                       "'Order ' || (n::bigint * 31 % 100003) || ' shipped to warehouse ' || (n % 17)",
+                                       "n::bigint")
+                             + " FROM generate_series(1, " + n + ") AS n");
         run(*connection, "VACUUM ANALYZE " + target.table);
         return;
     }
     case Source::Kind::MariaDB: {
         auto connection = connect(target.connectionString);
         run(*connection, "DROP TABLE IF EXISTS " + target.table);
-        run(*connection, "CREATE TABLE " + target.table + " " + kColumns);
+        run(*connection, "CREATE TABLE " + target.table + " " + columnsOf(target));
         run(*connection, "INSERT INTO " + target.table
                              + " SELECT seq, CONCAT('Customer ', seq), (seq * 7919 % 1000000) / 100.0, "
                                "DATE_ADD('2020-01-01', INTERVAL (seq % 1500) DAY), seq % 997, "
-                               "CONCAT('Order ', seq * 31 % 100003, ' shipped to warehouse ', seq % 17) "
-                               "FROM seq_1_to_" + n);
+                             + noteSql(target, "CONCAT('Order ', seq * 31 % 100003, ' shipped to warehouse ', seq % 17)",
+                                       "seq")
+                             + " FROM seq_1_to_" + n);
         return;
     }
     }
@@ -193,11 +231,14 @@ Source sourceNamed(const std::string& name)
     throw std::runtime_error("no data source " + name);
 }
 
-Target tableTarget(const Source& source, size_t rows, const std::string& dataFolder)
+Target tableTarget(const Source& source, size_t rows, const std::string& dataFolder, bool longValues)
 {
-    Target target = targetIn(source, kDatabase, dataFolder + "/rows_" + std::to_string(rows) + ".sqlite");
-    target.table = source.kind == Source::Kind::SQLite ? "bench" : "bench_" + std::to_string(rows);
+    const std::string shape = longValues ? "long_" : "";
+    Target target =
+        targetIn(source, kDatabase, dataFolder + "/rows_" + shape + std::to_string(rows) + ".sqlite");
+    target.table = source.kind == Source::Kind::SQLite ? "bench" : "bench_" + shape + std::to_string(rows);
     target.rows = rows;
+    target.longValues = longValues;
     return target;
 }
 

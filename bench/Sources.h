@@ -21,6 +21,10 @@ struct Target {
     std::string sqliteFile;
     std::string table;
     size_t rows = 0;
+    // One note in a hundred is longer than its declared size (and than the
+    // first fetch buffer), from 2,100 characters in the first block to 6,100
+    // in the last: the fetcher reads such values again whole.
+    bool longValues = false;
     std::string query() const { return "SELECT * FROM " + table; }
 };
 
@@ -30,7 +34,7 @@ std::vector<Source> availableSources();
 Source sourceNamed(const std::string& name);
 
 // Where the data of a table of this many rows lives (nothing is made).
-Target tableTarget(const Source& source, size_t rows, const std::string& dataFolder);
+Target tableTarget(const Source& source, size_t rows, const std::string& dataFolder, bool longValues = false);
 // Where a data source of this many tables lives (nothing is made).
 Target catalogueTarget(const Source& source, size_t tables, const std::string& dataFolder);
 

@@ -30,6 +30,8 @@ struct Options {
     std::vector<std::string> contenders{"korvalo", "bare", "native", "qt"};
     size_t tables = 10000;
     std::string dataFolder = "bench-data";
+    // Tables with one value in a hundred longer than its declared size.
+    bool longValues = false;
 };
 
 std::vector<std::string> split(const std::string& list)
@@ -47,9 +49,10 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: korvalo_bench [--sizes N,N,...] [--10m] [--100m] [--runs N] [--sources SQLite,PostgreSQL,MariaDB]\n"
-                 "                     [--contenders korvalo,bare,native,qt] [--tables N] [--data FOLDER]\n"
+                 "                     [--contenders korvalo,bare,native,qt] [--tables N] [--data FOLDER] [--long]\n"
                  "--sizes none leaves out the reads, --tables 0 the catalogue; --100m reads 100,000,000 rows from\n"
-                 "SQLite with the data layer and the bare loop only. PostgreSQL and MariaDB are read when\n"
+                 "SQLite with the data layer and the bare loop only. --long reads tables with one value in a\n"
+                 "hundred longer than its declared size. PostgreSQL and MariaDB are read when\n"
                  "KORVALO_TEST_POSTGRES / KORVALO_TEST_MARIADB hold their admin connection strings.\n");
     std::exit(2);
 }
@@ -84,6 +87,8 @@ Options parse(int argc, char** argv)
             options.tables = std::stoul(value());
         } else if (flag == "--data") {
             options.dataFolder = value();
+        } else if (flag == "--long") {
+            options.longValues = true;
         } else {
             usage();
         }
@@ -113,7 +118,7 @@ std::vector<Source> chosenSources(const Options& options)
 std::vector<Result> readTable(const Options& options, const Source& source, size_t rows)
 {
     std::fprintf(stderr, "bench: %s, %zu rows: making the data if needed\n", source.name.c_str(), rows);
-    ensureTable(tableTarget(source, rows, options.dataFolder));
+    ensureTable(tableTarget(source, rows, options.dataFolder, options.longValues));
     std::vector<std::string> contenders;
     for (const std::string& contender : options.contenders) {
         const bool huge = rows >= kHugeRows && contender != "korvalo" && contender != "bare";
@@ -126,7 +131,7 @@ std::vector<Result> readTable(const Options& options, const Source& source, size
         std::fprintf(stderr, "bench: %s, %zu rows: run %d of %d\n", source.name.c_str(), rows, run, runs);
         for (size_t turn = 0; turn < contenders.size(); ++turn) {
             const size_t index = (turn + size_t(run)) % contenders.size();
-            const Sample sample = spawnChild({contenders[index], source.name, rows, options.dataFolder});
+            const Sample sample = spawnChild({contenders[index], source.name, rows, options.dataFolder, options.longValues});
             if (sample.rows != rows)
                 throw std::runtime_error(contenders[index] + " read " + std::to_string(sample.rows) + " rows");
             samples[index].push_back(sample);
@@ -183,7 +188,7 @@ int main(int argc, char** argv)
                 const auto figures = readTable(options, source, rows);
                 results.insert(results.end(), figures.begin(), figures.end());
             }
-            printReadTable(source.name, runsFor(options, options.sizes.back()), results);
+            printReadTable(source.name, runsFor(options, options.sizes.back()), results, options.longValues);
             std::fflush(stdout);
         }
         if (options.tables > 0) {

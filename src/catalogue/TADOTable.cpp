@@ -11,11 +11,10 @@ TADOTable::TADOTable(TADOConnection& connection, QObject* parent)
 {
 }
 
-odbc::Statement TADOTable::execute()
+odbc::Statement TADOTable::execute(odbc::Connection& connection)
 {
     if (tableName_.isEmpty())
         fail(QStringLiteral("Missing TableName property"));
-    odbc::Connection& connection = this->connection().odbc();
     const std::string form = TableCommandName(tableName_).toStdString();
     rowIdentifier_ = hiddenRowIdentifier(connection, odbc::tableNameParts(form)).value_or(std::string());
     odbc::Statement statement = connection.statement();

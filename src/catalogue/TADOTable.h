@@ -14,7 +14,7 @@ public:
     void setTableName(const QString& name) { tableName_ = name; }
 
 protected:
-    odbc::Statement execute() override;
+    odbc::Statement execute(odbc::Connection& connection) override;
     size_t hiddenColumnCount() const override { return rowIdentifier_.empty() ? 0 : 1; }
 
 private:

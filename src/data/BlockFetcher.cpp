@@ -1,5 +1,6 @@
 #include "data/BlockFetcher.h"
 
+#include "core/Exception.h"
 #include "data/RowStore.h"
 #include "odbc/OdbcApi.h"
 
@@ -7,6 +8,8 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 #include <stdexcept>
 
 namespace {
@@ -19,8 +22,12 @@ constexpr size_t kMinTextWidth = 32;
 // 64 KiB or 4 GiB (long text types, unsized expressions) allocates little; a
 // value that does not fit comes back truncated and the column grows.
 constexpr size_t kMaxInitialWidth = 2048;
-// A column grows up to this per cell; longer values stay truncated.
+// A column grows up to this per cell; longer values are always read again.
 constexpr size_t kMaxWidth = size_t(64) << 20;
+// A column that grows gets four times the room its longest value needs, up
+// to this, so that a later, somewhat longer value seldom has to be read
+// again: on SQLite that means walking a second cursor up to its row.
+constexpr size_t kHeadroomLimit = size_t(64) << 10;
 // All column buffers of one block together; wider rows make the block shorter.
 constexpr size_t kBlockBudget = size_t(32) << 20;
 // A null-only column needs its indicator only; the buffer is never looked at.
@@ -101,6 +108,11 @@ bool rowHoldsData(SQLUSMALLINT status)
     return status != SQL_ROW_NOROW && status != SQL_ROW_ERROR && status != SQL_ROW_DELETED;
 }
 
+[[noreturn]] void rowSetChanged()
+{
+    throw Exception("The rows changed while they were read; open them again");
+}
+
 } // namespace
 
 // The bound buffers of one statement: one array of cells and one of
@@ -117,6 +129,10 @@ struct BlockFetcher::Buffers {
         std::vector<SQLLEN> indicators;
         // Room a value of the last block asked for; 0 when all fitted.
         size_t wanted = 0;
+        // The length the driver gave for the row's cut value; 0 when unknown.
+        size_t cutLength = 0;
+        // The row's value read again whole, which its cell points at.
+        std::string whole;
     };
 
     odbc::Statement& statement;
@@ -187,7 +203,8 @@ struct BlockFetcher::Buffers {
         bool grown = false;
         for (Column& column : columns) {
             if (column.wanted > column.width && column.width < kMaxWidth) {
-                column.width = std::min(std::bit_ceil(column.wanted), kMaxWidth);
+                const size_t needed = std::bit_ceil(column.wanted);
+                column.width = std::min(std::max(needed, std::min(4 * needed, kHeadroomLimit)), kMaxWidth);
                 column.dataRows = 0;
                 grown = true;
             }
@@ -223,6 +240,7 @@ struct BlockFetcher::Buffers {
             // character boundary ends it sooner.
             cell.text = std::string_view(text, strnlen(text, room));
             cell.truncated = true;
+            column.cutLength = indicator < 0 ? 0 : size_t(indicator);
             const size_t wanted = indicator < 0 ? 2 * column.width : size_t(indicator) + 1;
             column.wanted = std::max(column.wanted, wanted);
         } else {
@@ -246,12 +264,64 @@ struct BlockFetcher::Buffers {
     }
 };
 
+// A second execution of the statement that moves forward only as far as the
+// rows whose cut values are asked for, and reads nothing else.
+class BlockFetcher::SecondCursor {
+public:
+    explicit SecondCursor(Reexecution reexecution) : reexecution_(std::move(reexecution))
+    {
+        setPointer(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+    }
+    SecondCursor(const SecondCursor&) = delete;
+    SecondCursor& operator=(const SecondCursor&) = delete;
+
+    // Makes the row (counted from 0, not before the last one) the current
+    // row; rows before it are skipped a block at a time.
+    void moveTo(size_t row)
+    {
+        if (row < next_)
+            rowSetChanged();
+        while (next_ < row)
+            next_ += fetch(std::min(row - next_, kBlockRows));
+        next_ += fetch(1);
+    }
+
+    odbc::Statement& statement() { return statement_; }
+
+private:
+    // Fetches up to this many rows with nothing bound; at least one must come.
+    size_t fetch(size_t rows)
+    {
+        if (rows != rows_) {
+            setAttribute(statement_, SQL_ATTR_ROW_ARRAY_SIZE, rows, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+            rows_ = rows;
+        }
+        fetched_ = 0;
+        const SQLRETURN rc = odbc::api().SQLFetch(statement_.handle());
+        if (rc == SQL_NO_DATA)
+            rowSetChanged();
+        statement_.check(rc, "SQLFetch");
+        const size_t fetched = std::min<size_t>(fetched_, rows);
+        if (fetched == 0)
+            rowSetChanged();
+        return fetched;
+    }
+
+    Reexecution reexecution_;
+    odbc::Statement& statement_ = reexecution_.statement;
+    SQLULEN fetched_ = 0;
+    size_t rows_ = 1;
+    // The number of the row the next fetch reaches.
+    size_t next_ = 0;
+};
+
 BlockFetcher::BlockFetcher(odbc::Statement& statement, const std::vector<odbc::ColumnDescription>& columns,
-                           std::vector<bool> nullOnly, size_t blockRows)
-    : statement_(statement), buffers_(std::make_unique<Buffers>(statement))
+                           std::vector<bool> nullOnly, CutValues cutValues, size_t blockRows)
+    : statement_(statement), buffers_(std::make_unique<Buffers>(statement)), cutValues_(std::move(cutValues))
 {
     Buffers& buffers = *buffers_;
-    buffers.blockRows = std::max<size_t>(blockRows, 1);
+    callRows_ = std::max<size_t>(blockRows, 1);
+    buffers.blockRows = cutValues_.reading == odbc::CutValueReading::RowByRow ? 1 : callRows_;
     buffers.status.assign(buffers.blockRows, SQL_ROW_NOROW);
     buffers.columns.resize(columns.size());
     buffers.cells.resize(columns.size());
@@ -283,6 +353,7 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
     if (store.columnCount() != buffers.columns.size())
         throw std::invalid_argument("BlockFetcher: the row store has another column count");
     size_t appended = 0;
+    size_t delivered = 0;
     for (;;) {
         const size_t asked = buffers.rows;
         // Some drivers (MariaDB) leave the count of the last block at the end.
@@ -297,16 +368,38 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
         for (size_t row = 0; row < fetched; ++row) {
             if (!rowHoldsData(buffers.status[row]))
                 continue;
-            for (size_t column = 0; column < buffers.columns.size(); ++column)
+            bool cut = false;
+            for (size_t column = 0; column < buffers.columns.size(); ++column) {
                 buffers.cells[column] = buffers.cell(column, row);
+                cut = cut || buffers.cells[column].truncated;
+            }
+            if (cut)
+                readCutCells(row, driverRows_ + row);
             store.append(buffers.cells);
             ++appended;
             ++rowsFetched_;
         }
-        buffers.growColumns();
+        driverRows_ += fetched;
+        delivered += fetched;
+        if (secondCursor_) {
+            // From here on SQLGetData reads the row at hand, so the second
+            // cursor never walks on. Buffers keep their widths: SQLite's
+            // driver, the one read this way, fills every buffer to its end
+            // (measured: 16 KB cells made reading a million rows about 50 % slower).
+            secondCursor_.reset();
+            cutValues_.reading = odbc::CutValueReading::RowByRow;
+            buffers.blockRows = 1;
+            buffers.setRows(1);
+            buffersGrow_ = false;
+        }
+        if (buffersGrow_)
+            buffers.growColumns();
         // A full block may be followed by more rows. A short one ends the row
         // set: the next fetch only confirms the end, and is done at once so
         // that the cursor does not stay open until the next block is asked for.
+        // Read row by row, a call still reads a block's worth of rows.
+        if (fetched == asked && cutValues_.reading == odbc::CutValueReading::RowByRow && delivered < callRows_)
+            continue;
         if (fetched == asked)
             break;
         if (fetched == 0) {
@@ -317,9 +410,48 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
     return appended;
 }
 
+void BlockFetcher::readCutCells(size_t rowInBlock, size_t row)
+{
+    Buffers& buffers = *buffers_;
+    odbc::Statement* source = &statement_;
+    switch (cutValues_.reading) {
+    case odbc::CutValueReading::InBlock:
+        statement_.check(odbc::api().SQLSetPos(statement_.handle(), SQLSETPOSIROW(rowInBlock + 1), SQL_POSITION,
+                                               SQL_LOCK_NO_CHANGE),
+                         "SQLSetPos");
+        break;
+    case odbc::CutValueReading::RowByRow:
+        // The block is this one row.
+        break;
+    case odbc::CutValueReading::SecondCursor:
+        if (!secondCursor_) {
+            if (!cutValues_.reexecute)
+                throw std::logic_error("BlockFetcher: no way to execute the statement again");
+            secondCursor_ = std::make_unique<SecondCursor>(cutValues_.reexecute());
+        }
+        secondCursor_->moveTo(row);
+        source = &secondCursor_->statement();
+        break;
+    }
+    for (size_t number = 0; number < buffers.columns.size(); ++number) {
+        CellView& cell = buffers.cells[number];
+        if (!cell.truncated)
+            continue;
+        Buffers::Column& column = buffers.columns[number];
+        std::optional<std::string> whole = source->text(SQLUSMALLINT(number + 1));
+        // Another row's value, or the row changed since the first reading.
+        if (!whole || !whole->starts_with(cell.text) || (column.cutLength != 0 && whole->size() != column.cutLength))
+            rowSetChanged();
+        column.whole = std::move(*whole);
+        cell.text = column.whole;
+        cell.truncated = false;
+    }
+}
+
 void BlockFetcher::finish()
 {
     atEnd_ = true;
+    secondCursor_.reset();
     const SQLRETURN closed = odbc::api().SQLFreeStmt(statement_.handle(), SQL_CLOSE);
     // The diagnostics are read before the release's calls clear them.
     std::exception_ptr failure;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "odbc/dialect/Dialect.h"
+#include "odbc/Connection.h"
 #include "odbc/Statement.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,26 +14,45 @@ class RowStore;
 // Reads a row set in blocks through bound column buffers (one fetch call per
 // block) and appends the rows to a row store. Every column is bound as UTF-8
 // text; a column marked null-only is bound with a tiny buffer and only its
-// NULL flag is kept, so long text and binary contents are never read.
+// NULL flag is kept, so long text and binary contents are never read. Every
+// other value is stored whole: one longer than its buffer is read again.
 class BlockFetcher {
 public:
     static constexpr size_t kBlockRows = 256;
+
+    // The statement executed again and positioned on its row set, and the
+    // connection of its own it runs on (null: the first statement's).
+    struct Reexecution {
+        std::unique_ptr<odbc::Connection> connection;
+        odbc::Statement statement;
+    };
+
+    // Where the whole of a value longer than its buffer comes from.
+    struct CutValues {
+        odbc::CutValueReading reading = odbc::CutValueReading::RowByRow;
+        // For SecondCursor: executes the same statement again.
+        std::function<Reexecution()> reexecute;
+    };
 
     // The statement must be positioned on a row set with these columns; it
     // must outlive the fetcher. Destroying the fetcher unbinds its buffers
     // and resets the block attributes but leaves an open cursor open.
     BlockFetcher(odbc::Statement& statement, const std::vector<odbc::ColumnDescription>& columns,
-                 std::vector<bool> nullOnly, size_t blockRows = kBlockRows);
+                 std::vector<bool> nullOnly, CutValues cutValues, size_t blockRows = kBlockRows);
     ~BlockFetcher();
     BlockFetcher(const BlockFetcher&) = delete;
     BlockFetcher& operator=(const BlockFetcher&) = delete;
 
-    // Appends up to one block of rows; returns how many. Reaching the end
+    // Appends up to one block of rows (fetched one at a time where cut values
+    // are read row by row); returns how many. Reaching the end
     // closes the cursor, unbinds the buffers and sets atEnd(); a block shorter
     // than asked for is the last, so the end is confirmed in the same call.
-    // A value longer than its column's buffer is stored truncated and makes
+    // A value longer than its column's buffer is read again whole and makes
     // the column's buffer wider for the blocks after it (blocks get fewer
-    // rows when the buffers would pass 32 MiB). Throws OdbcError.
+    // rows when the buffers would pass 32 MiB); after a block whose cut
+    // values a second cursor read, rows come one at a time instead. Throws
+    // OdbcError, and Exception when a value read again does not continue the
+    // one cut.
     size_t fetchBlock(RowStore& store);
     bool atEnd() const { return atEnd_; }
     // Rows read from the driver and appended so far.
@@ -41,8 +63,21 @@ private:
     void finish();
 
     struct Buffers;
+    class SecondCursor;
+    // Replaces the cells of a fetched block's row whose values were cut by
+    // the whole values; the row is the driver's row number in the row set.
+    void readCutCells(size_t rowInBlock, size_t row);
+
     odbc::Statement& statement_;
     std::unique_ptr<Buffers> buffers_;
+    CutValues cutValues_;
+    std::unique_ptr<SecondCursor> secondCursor_;
+    // Rows the driver delivered, rows without data included.
+    size_t driverRows_ = 0;
+    // Rows one fetchBlock() call reads at most.
+    size_t callRows_ = kBlockRows;
+    // Whether columns whose values did not fit get wider buffers.
+    bool buffersGrow_ = true;
     size_t rowsFetched_ = 0;
     bool atEnd_ = false;
 };

@@ -13,7 +13,8 @@ using CellValue = std::optional<std::string>;
 using RowValues = std::vector<CellValue>;
 
 // A cell as the row store holds it. A truncated cell holds only the start of
-// a text longer than its fetch buffer.
+// a text longer than its fetch buffer: the fetcher marks such a cell until it
+// has read the whole value, so that no truncated cell reaches the store.
 struct CellView {
     std::string_view text;
     bool null = true;

@@ -7,6 +7,9 @@
 #include "data/RowStore.h"
 #include "data/TADOConnection.h"
 #include "data/UpdateWriter.h"
+#include "odbc/Connection.h"
+#include "odbc/dialect/Dialect.h"
+#include "odbc/Environment.h"
 
 #include <QElapsedTimer>
 
@@ -35,7 +38,7 @@ TCustomADODataSet::~TCustomADODataSet()
 std::vector<TField> TCustomADODataSet::openCursor()
 {
     try {
-        statement_ = std::make_unique<odbc::Statement>(execute());
+        statement_ = std::make_unique<odbc::Statement>(execute(connection_.odbc()));
         columns_ = statement_->describeColumns();
         if (hiddenColumnCount() > columns_.size())
             fail(QStringLiteral("The row set lacks its row identifier"));
@@ -44,7 +47,9 @@ std::vector<TField> TCustomADODataSet::openCursor()
         for (const odbc::ColumnDescription& column : columns_)
             nullOnly.push_back(showsTypeNameOnly(fieldTypeFor(column.sqlType)));
         store_->reset(columns_.size());
-        fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly));
+        BlockFetcher::CutValues cutValues{odbc::dialectOf(connection_.odbc()).cutValueReading,
+                                          [this] { return executeApart(); }};
+        fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly), std::move(cutValues));
         if (fetchBlock())
             idleReader_.start();
         return makeFields();
@@ -52,6 +57,20 @@ std::vector<TField> TCustomADODataSet::openCursor()
         closeCursor();
         throw;
     }
+}
+
+// A second statement on the shared connection would make SQLite's driver
+// read the rest of the first into memory: the command runs again on a
+// connection of its own, opened from the same connection string.
+BlockFetcher::Reexecution TCustomADODataSet::executeApart()
+{
+    odbc::Environment* environment = odbc::Environment::instance();
+    if (!environment)
+        throw Exception("The ODBC environment has not been made");
+    auto connection = std::make_unique<odbc::Connection>(*environment);
+    connection->open(connection_.ConnectionString().toStdString());
+    odbc::Statement statement = execute(*connection);
+    return {std::move(connection), std::move(statement)};
 }
 
 std::vector<TField> TCustomADODataSet::makeFields() const

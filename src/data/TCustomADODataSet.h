@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BlockFetcher.h"
 #include "data/TDataSet.h"
 #include "odbc/Statement.h"
 
@@ -9,7 +10,6 @@
 #include <vector>
 
 class TADOConnection;
-class BlockFetcher;
 class RowStore;
 class UpdateWriter;
 
@@ -42,9 +42,10 @@ signals:
     void readFailed(const QString& message);
 
 protected:
-    // Runs the data set's command on the open connection; the returned
-    // statement is positioned on a row set.
-    virtual odbc::Statement execute() = 0;
+    // Runs the data set's command on the connection (the shared one, or a
+    // second one that reads cut values again); the returned statement is
+    // positioned on a row set.
+    virtual odbc::Statement execute(odbc::Connection& connection) = 0;
     // How many trailing columns of the row set identify rows and get no field.
     virtual size_t hiddenColumnCount() const { return 0; }
 
@@ -64,6 +65,7 @@ private:
     size_t columnCount() const override { return columns_.size(); }
 
     std::vector<TField> makeFields() const;
+    BlockFetcher::Reexecution executeApart();
     // Reads one more block; false at the end.
     bool fetchBlock();
     template <typename MoreWanted>

@@ -32,6 +32,7 @@ namespace odbc {
     X(SQLBindCol)                 \
     X(SQLFetch)                   \
     X(SQLGetData)                 \
+    X(SQLSetPos)                  \
     X(SQLSetStmtAttr)             \
     X(SQLGetStmtAttr)             \
     X(SQLMoreResults)             \

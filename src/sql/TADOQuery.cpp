@@ -60,9 +60,8 @@ void TADOQuery::describe()
     parameters_ = queryParameters(marked_.names, described);
 }
 
-odbc::Statement TADOQuery::execute()
+odbc::Statement TADOQuery::execute(odbc::Connection& connection)
 {
-    odbc::Connection& connection = this->connection().odbc();
     if (commandText_.isEmpty())
         fail(QStringLiteral("Missing SQL property"));
     odbc::Statement statement = connection.statement();

@@ -25,7 +25,7 @@ public:
     const std::vector<QueryParameter>& Parameters() const { return parameters_; }
 
 protected:
-    odbc::Statement execute() override;
+    odbc::Statement execute(odbc::Connection& connection) override;
 
 private:
     void describe();

@@ -489,6 +489,12 @@ SQLRETURN SQL_API SQLRowCount(SQLHSTMT stmt, SQLLEN* count)
     return FORWARD(SQLRowCount, stmt, count);
 }
 
+SQLRETURN SQL_API SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lock)
+{
+    FAULT_CHECK("SQLSetPos", SQL_HANDLE_STMT, stmt, -1, 0);
+    return FORWARD(SQLSetPos, stmt, row, operation, lock);
+}
+
 SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT stmt)
 {
     Injected injected;

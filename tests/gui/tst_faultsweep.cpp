@@ -114,6 +114,9 @@ const std::map<std::string, std::vector<FaultKind>> faultsByFunction = {
     {"SQLBindCol", {failure}},
     {"SQLFetch", {failure, timeOut, linkLost}},
     {"SQLGetData", {failure, linkLost}},
+    // Re-reads a cut value inside its block, on drivers whose dialect says
+    // so; the SQLite driver behind the fault driver reads it otherwise.
+    {"SQLSetPos", {failure}},
     {"SQLSetStmtAttr", {failure, noQueryTimeOut, noBlocks}},
     {"SQLGetStmtAttr", {failure}},
     {"SQLMoreResults", {failure, unsupported}},

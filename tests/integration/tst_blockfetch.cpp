@@ -1,6 +1,7 @@
 #include "data/BlockFetcher.h"
 #include "data/RowStore.h"
 #include "odbc/Connection.h"
+#include "odbc/dialect/Dialect.h"
 #include "odbc/Environment.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
@@ -59,6 +60,24 @@ void* pointerAttribute(odbc::Statement& statement, SQLINTEGER attribute)
     statement.check(odbc::api().SQLGetStmtAttr(statement.handle(), attribute, &value, 0, nullptr),
                     "SQLGetStmtAttr");
     return value;
+}
+
+// For row sets without values longer than their buffers: blocks as asked.
+BlockFetcher::CutValues blocksAsAsked()
+{
+    return {odbc::CutValueReading::InBlock, {}};
+}
+
+// Cut values read as the data set reads them on this driver, or another way;
+// the statement is executed again from this SQL, on the same connection,
+// where the way needs it.
+BlockFetcher::CutValues cutValuesBy(odbc::CutValueReading reading, odbc::Connection& connection, const std::string& sql)
+{
+    return {reading, [&connection, sql] {
+                odbc::Statement statement = connection.statement();
+                statement.execDirect(sql);
+                return BlockFetcher::Reexecution{nullptr, std::move(statement)};
+            }};
 }
 
 QString show(const CellView& cell)
@@ -137,7 +156,7 @@ private slots:
         odbc::Statement statement = connection->statement();
         statement.execDirect("SELECT id, name, amount, day, stamp, code FROM big ORDER BY id");
         const auto columns = statement.describeColumns();
-        BlockFetcher fetcher(statement, columns, std::vector<bool>(columns.size(), false));
+        BlockFetcher fetcher(statement, columns, std::vector<bool>(columns.size(), false), blocksAsAsked());
         RowStore store(columns.size());
 
         QCOMPARE(fetcher.fetchBlock(store), BlockFetcher::kBlockRows);
@@ -196,7 +215,7 @@ private slots:
         odbc::Statement statement = database().connection().statement();
         statement.execDirect("SELECT id FROM few ORDER BY id");
         {
-            BlockFetcher fetcher(statement, statement.describeColumns(), {false}, 8);
+            BlockFetcher fetcher(statement, statement.describeColumns(), {false}, blocksAsAsked(), 8);
             RowStore store(1);
             QCOMPARE(fetcher.fetchBlock(store), size_t(8));
             QCOMPARE(show(store.cell(7, 0)), QStringLiteral("8"));
@@ -210,7 +229,7 @@ private slots:
         // At the end the cursor is closed and nothing stays bound: the
         // statement runs another query and reads it cell by cell.
         statement.execDirect("SELECT id FROM few ORDER BY id");
-        BlockFetcher fetcher(statement, statement.describeColumns(), {false}, 8);
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false}, blocksAsAsked(), 8);
         RowStore store(1);
         QCOMPARE(fetchToEnd(fetcher, store), size_t(20));
         QCOMPARE(statementAttribute(statement, SQL_ATTR_ROW_ARRAY_SIZE), SQLULEN(1));
@@ -228,7 +247,7 @@ private slots:
         statement.execDirect(pick("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16) "
                                   "SELECT i FROM n",
                                   "SELECT i FROM generate_series(1, 16) AS s(i)", "SELECT seq FROM seq_1_to_16"));
-        BlockFetcher fetcher(statement, statement.describeColumns(), {false}, 8);
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false}, blocksAsAsked(), 8);
         RowStore store(1);
         QCOMPARE(fetcher.fetchBlock(store), size_t(8));
         QCOMPARE(fetcher.fetchBlock(store), size_t(8));
@@ -244,7 +263,7 @@ private slots:
         odbc::Statement statement = database().connection().statement();
         statement.execDirect(
             pick("SELECT 1 AS x WHERE 1 = 0", "SELECT 1 AS x WHERE 1 = 0", "SELECT 1 AS x FROM DUAL WHERE 1 = 0"));
-        BlockFetcher fetcher(statement, statement.describeColumns(), {false});
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false}, blocksAsAsked());
         RowStore store(1);
         QCOMPARE(fetcher.fetchBlock(store), size_t(0));
         QVERIFY(fetcher.atEnd());
@@ -302,8 +321,11 @@ private slots:
         database().exec("CREATE TABLE " + table + " (id INTEGER, v " + types[driver].toStdString() + ")");
         database().exec("INSERT INTO " + table + " VALUES (1, " + literal.toStdString() + "), (2, NULL)");
         odbc::Statement statement = database().connection().statement();
-        statement.execDirect("SELECT v, id FROM " + table + " ORDER BY id");
-        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false});
+        const std::string sql = "SELECT v, id FROM " + table + " ORDER BY id";
+        statement.execDirect(sql);
+        odbc::Connection& connection = database().connection();
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false},
+                             cutValuesBy(odbc::dialectOf(connection).cutValueReading, connection, sql));
         RowStore store(2);
         QCOMPARE(fetchToEnd(fetcher, store), size_t(2));
         QCOMPARE(show(store.cell(0, 0)), want);
@@ -330,7 +352,7 @@ private slots:
         database().exec("INSERT INTO memos VALUES (5, " + longText + ", NULL)");
         odbc::Statement statement = database().connection().statement();
         statement.execDirect("SELECT id, note, photo FROM memos ORDER BY id");
-        BlockFetcher fetcher(statement, statement.describeColumns(), {false, true, true}, 2);
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false, true, true}, blocksAsAsked(), 2);
         RowStore store(3);
         QCOMPARE(fetchToEnd(fetcher, store), size_t(5));
         const bool nulls[5][2] = {{false, false}, {true, true}, {false, false}, {false, false}, {false, true}};
@@ -346,44 +368,58 @@ private slots:
         }
     }
 
-    // A value longer than its column's buffer comes back truncated in its
-    // block and makes the column wide enough for the blocks after it.
+    // A value longer than its column's buffer is read again whole, in its
+    // block and after, and the column grows for the blocks after it. Each
+    // way of reading it again either gives the whole value or fails: the
+    // driver's own way works, and a way the driver gets wrong never leaves
+    // a prefix or another row's value behind.
+    void longerThanBuffer_data()
+    {
+        QTest::addColumn<int>("reading");
+        QTest::addColumn<bool>("works");
+        const odbc::CutValueReading own = odbc::dialectOf(database().connection()).cutValueReading;
+        QTest::newRow("driver's own way") << int(own) << true;
+        QTest::newRow("in the block") << int(odbc::CutValueReading::InBlock)
+                                      << (currentDriver() == Driver::PostgreSQL);
+        QTest::newRow("row by row") << int(odbc::CutValueReading::RowByRow) << true;
+        QTest::newRow("second cursor") << int(odbc::CutValueReading::SecondCursor) << true;
+    }
     void longerThanBuffer()
     {
+        QFETCH(int, reading);
+        QFETCH(bool, works);
         // SQLite ignores the declared size; elsewhere 2,000 two-byte
         // characters pass the first buffer's cap.
         const std::string type = pick("VARCHAR(5)", "VARCHAR(2000)", "VARCHAR(2000) CHARACTER SET utf8mb4");
         const std::string longValue = currentDriver() == Driver::SQLite ? repeated("\xc3\xa9", 5000)
                                                                         : repeated("\xc3\xa9", 2000);
-        database().exec("CREATE TABLE wide (id INTEGER, v " + type + ")");
-        database().exec(pick("INSERT INTO wide WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                             "WHERE i < 600) SELECT i, 'abc' FROM n",
-                             "INSERT INTO wide SELECT i, 'abc' FROM generate_series(1, 600) AS s(i)",
-                             "INSERT INTO wide SELECT seq, 'abc' FROM seq_1_to_600"));
+        const std::string table = "wide_" + std::to_string(++valueTables_);
+        database().exec("CREATE TABLE " + table + " (id INTEGER, v " + type + ")");
+        database().exec(pick("INSERT INTO " + table + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                             "FROM n WHERE i < 600) SELECT i, 'abc' FROM n",
+                             "INSERT INTO " + table + " SELECT i, 'abc' FROM generate_series(1, 600) AS s(i)",
+                             "INSERT INTO " + table + " SELECT seq, 'abc' FROM seq_1_to_600"));
         for (int id : {10, 20, 300, 599})
-            database().exec("UPDATE wide SET v = '" + longValue + "' WHERE id = " + std::to_string(id));
-        odbc::Statement statement = database().connection().statement();
-        statement.execDirect("SELECT id, v FROM wide ORDER BY id");
-        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false});
+            database().exec("UPDATE " + table + " SET v = '" + longValue + "' WHERE id = " + std::to_string(id));
+        const std::string sql = "SELECT id, v FROM " + table + " ORDER BY id";
+        odbc::Connection& connection = database().connection();
+        odbc::Statement statement = connection.statement();
+        statement.execDirect(sql);
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false},
+                             cutValuesBy(odbc::CutValueReading(reading), connection, sql));
         RowStore store(2);
-        QCOMPARE(fetcher.fetchBlock(store), BlockFetcher::kBlockRows);
-        for (size_t row : {9, 19}) {
-            const CellView cell = store.cell(row, 1);
-            QVERIFY(cell.truncated);
-            QVERIFY(!cell.null);
-            QVERIFY(!cell.text.empty());
-            QVERIFY(cell.text.size() < longValue.size());
-            QVERIFY(std::string_view(longValue).starts_with(cell.text));
+        if (!works) {
+            QVERIFY_THROWS_EXCEPTION(std::exception, fetchToEnd(fetcher, store));
+            QCOMPARE(store.rowCount(), size_t(9));
+            return;
         }
-        QCOMPARE(show(store.cell(10, 1)), QStringLiteral("abc"));
-        QVERIFY(!store.cell(10, 1).truncated);
-        QCOMPARE(fetchToEnd(fetcher, store), size_t(600) - BlockFetcher::kBlockRows);
-        for (size_t row : {299, 598}) {
-            QVERIFY(!store.cell(row, 1).truncated);
-            QCOMPARE(store.cell(row, 1).text, std::string_view(longValue));
-        }
-        for (size_t row = 0; row < 600; ++row)
+        QCOMPARE(fetchToEnd(fetcher, store), size_t(600));
+        for (size_t row = 0; row < 600; ++row) {
             QCOMPARE(show(store.cell(row, 0)), QString::number(row + 1));
+            const bool isLong = row == 9 || row == 19 || row == 299 || row == 598;
+            QVERIFY(!store.cell(row, 1).truncated);
+            QCOMPARE(store.cell(row, 1).text, isLong ? std::string_view(longValue) : std::string_view("abc"));
+        }
     }
 
     // A value of megabytes makes the blocks shorter instead of the buffers
@@ -396,18 +432,22 @@ private slots:
         database().exec("INSERT INTO huge WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                         "WHERE i < 600) SELECT i, CASE WHEN i IN (5, 400) THEN printf('%.*c', 10000000, 'y') "
                         "ELSE 'v' || i END FROM n");
-        odbc::Statement statement = database().connection().statement();
-        statement.execDirect("SELECT id, v FROM huge ORDER BY id");
-        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false});
+        const std::string sql = "SELECT id, v FROM huge ORDER BY id";
+        odbc::Connection& connection = database().connection();
+        odbc::Statement statement = connection.statement();
+        statement.execDirect(sql);
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false},
+                             cutValuesBy(odbc::CutValueReading::SecondCursor, connection, sql));
         RowStore store(2);
         QCOMPARE(fetcher.fetchBlock(store), BlockFetcher::kBlockRows);
-        QVERIFY(store.cell(4, 1).truncated);
+        QCOMPARE(store.cell(4, 1).text.size(), size_t(10000000));
         QCOMPARE(fetchToEnd(fetcher, store), size_t(600) - BlockFetcher::kBlockRows);
-        QVERIFY(!store.cell(399, 1).truncated);
-        QCOMPARE(store.cell(399, 1).text, std::string_view(std::string(10000000, 'y')));
+        const std::string whole(10000000, 'y');
         for (size_t row = 0; row < 600; ++row) {
             QCOMPARE(show(store.cell(row, 0)), QString::number(row + 1));
-            if (row != 4 && row != 399)
+            if (row == 4 || row == 399)
+                QVERIFY(store.cell(row, 1).text == whole);
+            else
                 QCOMPARE(show(store.cell(row, 1)), QStringLiteral("v%1").arg(row + 1));
         }
     }

@@ -164,8 +164,7 @@ private slots:
                 const CellView cell = table->cell(row, field);
                 const QString text = field.displayText(cell);
                 QCOMPARE(field.editText(cell), text);
-                if (cell.truncated)
-                    QVERIFY(text.startsWith(QStringLiteral("xxxxxxxx")));
+                QVERIFY(!cell.truncated);
                 ++shown;
             }
             QCOMPARE(shownText(*table, row, QStringLiteral("after_")), neighbour);

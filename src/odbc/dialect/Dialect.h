@@ -26,6 +26,21 @@ enum class InsertedKey {
     AutoIncrementQuery, // the query gives this connection's last auto-increment value
 };
 
+// How the whole of a value longer than its fetch buffer is read again. A
+// forward-only cursor cannot fetch a block twice, and where SQLGetData may be
+// called on a row of a fetched block differs from driver to driver.
+enum class CutValueReading {
+    // SQLSetPos to the row inside the block, then SQLGetData.
+    InBlock,
+    // Blocks of one row, so that SQLGetData reads the row just fetched;
+    // correct on any driver.
+    RowByRow,
+    // A second execution of the statement, on a connection of its own,
+    // reads the cut cells of the first block that has any; from the next
+    // block on, rows are read one by one.
+    SecondCursor,
+};
+
 // Everything that differs by the kind of data source behind a connection,
 // where ODBC leaves it to the data source or its driver. Each recognised kind
 // has one object, in a file of its own beside this one; every driver not
@@ -66,6 +81,9 @@ struct Dialect {
     // A text parameter reaches the data source whole past a NUL byte (where
     // it does not, the driver cuts the text off there without a word).
     bool textKeepsNulBytes = false;
+
+    // How a value longer than its fetch buffer is read again whole.
+    CutValueReading cutValueReading = CutValueReading::RowByRow;
 
     // The expression in a form that "=" compares exactly; empty where it
     // needs none.

@@ -24,6 +24,10 @@ const Dialect& mariaDb()
         .emptyInsert = "() VALUES ()",
         .updateCountsChangedRows = true,
         .textKeepsNulBytes = true,
+        // The driver accepts SQLSetPos but answers SQLGetData from another
+        // row; as it holds the whole result, reading row by row costs it
+        // nothing.
+        .cutValueReading = CutValueReading::RowByRow,
     };
     return kind;
 }
