@@ -26,7 +26,7 @@ constexpr size_t kMaxInitialWidth = 2048;
 constexpr size_t kMaxWidth = size_t(64) << 20;
 // A column that grows gets four times the room its longest value needs, up
 // to this, so that a later, somewhat longer value seldom has to be read
-// again: on SQLite that means walking a second cursor up to its row.
+// again: where a second cursor reads it, that means walking up to its row.
 constexpr size_t kHeadroomLimit = size_t(64) << 10;
 // All column buffers of one block together; wider rows make the block shorter.
 constexpr size_t kBlockBudget = size_t(32) << 20;
@@ -81,7 +81,7 @@ size_t charsFor(const odbc::ColumnDescription& column)
     case SQL_GUID:
         return 36;
     default:
-        // Intervals, driver-specific types (PostgreSQL's uuid, json, arrays).
+        // Intervals, driver-specific types (uuid, json, arrays).
         return size == 0 ? 4 * kUnknownChars : std::min(size, kMaxInitialWidth) * 4;
     }
 }
@@ -356,7 +356,7 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
     size_t delivered = 0;
     for (;;) {
         const size_t asked = buffers.rows;
-        // Some drivers (MariaDB) leave the count of the last block at the end.
+        // Some drivers leave the count of the last block at the end.
         buffers.fetched = 0;
         const SQLRETURN rc = odbc::api().SQLFetch(statement_.handle());
         if (rc == SQL_NO_DATA) {
@@ -383,8 +383,8 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
         delivered += fetched;
         if (secondCursor_) {
             // From here on SQLGetData reads the row at hand, so the second
-            // cursor never walks on. Buffers keep their widths: SQLite's
-            // driver, the one read this way, fills every buffer to its end
+            // cursor never walks on. Buffers keep their widths: the driver
+            // read this way fills every buffer to its end
             // (measured: 16 KB cells made reading a million rows about 50 % slower).
             secondCursor_.reset();
             cutValues_.reading = odbc::CutValueReading::RowByRow;

@@ -59,8 +59,8 @@ std::vector<TField> TCustomADODataSet::openCursor()
     }
 }
 
-// A second statement on the shared connection would make SQLite's driver
-// read the rest of the first into memory: the command runs again on a
+// A second statement on the shared connection would make the driver that
+// reads cut values this way read the rest of the first into memory: the command runs again on a
 // connection of its own, opened from the same connection string.
 BlockFetcher::Reexecution TCustomADODataSet::executeApart()
 {
