@@ -135,14 +135,7 @@ class TestDataOut : public QObject {
         return grid()->model()->index(row, columnOf(column)).data().toString();
     }
 
-    std::string seen(const std::string& sql)
-    {
-        odbc::Statement statement = database->connection().statement();
-        statement.execDirect(sql);
-        if (!statement.fetch())
-            return "<no row>";
-        return statement.text(1).value_or("<null>");
-    }
+    std::string seen(const std::string& sql) { return database->firstText(sql); }
 
     void openMenu(QWidget* receiver, QContextMenuEvent::Reason reason, QPoint position)
     {

@@ -211,14 +211,7 @@ class TestFaultSweep : public QObject {
 
     QString cell(int row, int column) { return window->DBGrid1->model()->index(row, column).data().toString(); }
 
-    std::string seen(const std::string& sql)
-    {
-        odbc::Statement statement = database->connection().statement();
-        statement.execDirect(sql);
-        if (!statement.fetch())
-            return "<no row>";
-        return statement.text(1).value_or("<null>");
-    }
+    std::string seen(const std::string& sql) { return database->firstText(sql); }
 
     QStringList tableNames()
     {

@@ -55,14 +55,7 @@ class TestGrid : public QObject {
 
     QString cell(int row, int column) { return grid()->model()->index(row, column).data().toString(); }
 
-    std::string seen(const std::string& sql)
-    {
-        odbc::Statement statement = database->connection().statement();
-        statement.execDirect(sql);
-        if (!statement.fetch())
-            return "<no row>";
-        return statement.text(1).value_or("<null>");
-    }
+    std::string seen(const std::string& sql) { return database->firstText(sql); }
 
 private slots:
     void init()

@@ -174,6 +174,15 @@ void ScratchDatabase::exec(const std::string& sql)
     execOn(connection(), sql);
 }
 
+std::string ScratchDatabase::firstText(const std::string& sql)
+{
+    odbc::Statement statement = connection().statement();
+    statement.execDirect(sql);
+    if (!statement.fetch())
+        return "<no row>";
+    return statement.text(1).value_or("<null>");
+}
+
 struct TestProcess::Parts {
     Parts(int& argc, char** argv) : application(argc, argv), environment(utf8AndLibrary()) {}
 

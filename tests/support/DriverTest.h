@@ -34,6 +34,9 @@ public:
     const QString& connectionString() const { return connectionString_; }
     // Runs one statement on a connection of its own (the test's "other user").
     void exec(const std::string& sql);
+    // The first column of the first row a query gives, as text; "<no row>"
+    // and "<null>" where there is none.
+    std::string firstText(const std::string& sql);
     odbc::Connection& connection();
 
 private:
