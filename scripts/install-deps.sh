@@ -18,7 +18,7 @@ packages=(
   # throwaway test servers
   postgresql mariadb-server mariadb-client
   # end-to-end tests under a virtual display, screenshots
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick xdotool
 )
 
 declare -A installed=()
