@@ -1,9 +1,9 @@
 // An ODBC driver for the tests that loads a real driver and passes every call
 // on, except the calls a fault names: those fail with a chosen SQLSTATE, and
 // the driver manager reads the failure back from this driver's own
-// diagnostics. See FaultSpec.h for the keywords.
+// diagnostics. See FaultPlan.h for the keywords.
 
-#include "FaultSpec.h"
+#include "FaultPlan.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -20,7 +20,7 @@
 
 namespace {
 
-using faultdriver::FaultSpec;
+using faultdriver::FaultPlan;
 
 // The real driver, loaded on first use and kept until exit: the driver
 // manager may call into it until the process ends.
@@ -62,9 +62,9 @@ struct Injected {
 struct State {
     std::mutex mutex;
     // Armed from the test process; applies to every connection.
-    FaultSpec armed;
+    FaultPlan armed;
     // From each connection's connection string.
-    std::map<SQLHANDLE, FaultSpec> byConnection;
+    std::map<SQLHANDLE, FaultPlan> byConnection;
     std::map<SQLHANDLE, SQLHANDLE> connectionOfStatement;
     std::set<SQLHANDLE> connections;
     std::map<SQLHANDLE, Injected> diagnostics;
@@ -97,15 +97,15 @@ bool shouldFail(const char* function, SQLSMALLINT type, SQLHANDLE handle, long a
     std::lock_guard lock(s.mutex);
     ++s.calls[function];
     s.diagnostics.erase(handle);
-    FaultSpec* specs[] = {&s.armed, nullptr};
+    FaultPlan* plans[] = {&s.armed, nullptr};
     if (SQLHANDLE connection = connectionOf(type, handle)) {
         auto found = s.byConnection.find(connection);
         if (found != s.byConnection.end())
-            specs[1] = &found->second;
+            plans[1] = &found->second;
     }
-    for (FaultSpec* spec : specs) {
-        if (spec && spec->fails(function, attribute, value)) {
-            injected = {spec->state, spec->messageFor(function), spec->diagnosticsLost};
+    for (FaultPlan* plan : plans) {
+        if (plan && plan->fails(function, attribute, value)) {
+            injected = {plan->state, plan->messageFor(function), plan->diagnosticsLost};
             return true;
         }
     }
@@ -162,7 +162,7 @@ extern "C" {
 __attribute__((visibility("default"))) void korvaloFaultArm(const char* keywords)
 {
     std::lock_guard lock(state().mutex);
-    state().armed = FaultSpec::parse(keywords ? keywords : "").first;
+    state().armed = FaultPlan::parse(keywords ? keywords : "").first;
     state().calls.clear();
 }
 
@@ -256,10 +256,10 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQL
 {
     const std::string given = inLength == SQL_NTS ? std::string(reinterpret_cast<const char*>(in))
                                                   : std::string(reinterpret_cast<const char*>(in), size_t(inLength));
-    auto [spec, rest] = FaultSpec::parse(given);
+    auto [plan, rest] = FaultPlan::parse(given);
     {
         std::lock_guard lock(state().mutex);
-        state().byConnection[dbc] = std::move(spec);
+        state().byConnection[dbc] = std::move(plan);
     }
     FAULT_CHECK("SQLDriverConnect", SQL_HANDLE_DBC, dbc, -1, 0);
     return FORWARD(SQLDriverConnect, dbc, window, reinterpret_cast<SQLCHAR*>(rest.data()), SQLSMALLINT(rest.size()),

@@ -17,7 +17,7 @@ namespace faultdriver {
 //     counted over the calls the targets match.
 //   FAULTMESSAGE=text                              (default by state)
 //   FAULTDIAG=lost   the failures leave no diagnostic record to read
-struct FaultSpec {
+struct FaultPlan {
     struct Target {
         std::string function;
         long attribute = -1; // any
@@ -37,7 +37,7 @@ struct FaultSpec {
     std::string messageFor(const std::string& function) const;
 
     // The fault keywords of a connection string, and the string without them.
-    static std::pair<FaultSpec, std::string> parse(const std::string& connectionString);
+    static std::pair<FaultPlan, std::string> parse(const std::string& connectionString);
 };
 
 } // namespace faultdriver

@@ -1,4 +1,4 @@
-#include "FaultSpec.h"
+#include "FaultPlan.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -71,12 +71,12 @@ std::vector<std::string> pairs(const std::string& text)
 
 } // namespace
 
-bool FaultSpec::names(const std::string& function) const
+bool FaultPlan::names(const std::string& function) const
 {
     return std::any_of(targets.begin(), targets.end(), [&](const Target& t) { return t.function == function; });
 }
 
-bool FaultSpec::fails(const std::string& function, long attribute, unsigned long value)
+bool FaultPlan::fails(const std::string& function, long attribute, unsigned long value)
 {
     const bool match = std::any_of(targets.begin(), targets.end(), [&](const Target& target) {
         if (target.function != function)
@@ -92,7 +92,7 @@ bool FaultSpec::fails(const std::string& function, long attribute, unsigned long
     return fromOn ? matched >= number : matched == number;
 }
 
-std::string FaultSpec::messageFor(const std::string& function) const
+std::string FaultPlan::messageFor(const std::string& function) const
 {
     if (!message.empty())
         return message;
@@ -108,9 +108,9 @@ std::string FaultSpec::messageFor(const std::string& function) const
     return prefix + "Injected fault in " + function;
 }
 
-std::pair<FaultSpec, std::string> FaultSpec::parse(const std::string& connectionString)
+std::pair<FaultPlan, std::string> FaultPlan::parse(const std::string& connectionString)
 {
-    FaultSpec spec;
+    FaultPlan plan;
     std::string rest;
     for (const std::string& pair : pairs(connectionString)) {
         const size_t equals = pair.find('=');
@@ -126,32 +126,32 @@ std::pair<FaultSpec, std::string> FaultSpec::parse(const std::string& connection
                     Target target{item.substr(0, colon)};
                     if (colon != std::string::npos)
                         target.attribute = attributeNumber(item.substr(colon + 1));
-                    spec.targets.push_back(target);
+                    plan.targets.push_back(target);
                 }
                 start = comma + 1;
             }
         } else if (key == "FAULTSTATE") {
-            spec.state = upper(value);
+            plan.state = upper(value);
         } else if (key == "FAULTDIAG") {
-            spec.diagnosticsLost = upper(value) == "LOST";
+            plan.diagnosticsLost = upper(value) == "LOST";
         } else if (key == "FAULTMESSAGE") {
-            spec.message = value;
+            plan.message = value;
         } else if (key == "FAULTMODE") {
             const std::string mode = upper(value);
             if (mode == "ALWAYS") {
-                spec.fromOn = true;
-                spec.number = 1;
+                plan.fromOn = true;
+                plan.number = 1;
             } else if (mode.rfind("FROM:", 0) == 0) {
-                spec.fromOn = true;
-                spec.number = std::strtol(mode.c_str() + 5, nullptr, 10);
+                plan.fromOn = true;
+                plan.number = std::strtol(mode.c_str() + 5, nullptr, 10);
             } else if (mode.rfind("AT:", 0) == 0) {
-                spec.number = std::strtol(mode.c_str() + 3, nullptr, 10);
+                plan.number = std::strtol(mode.c_str() + 3, nullptr, 10);
             }
         } else {
             rest += (rest.empty() ? "" : ";") + pair;
         }
     }
-    return {spec, rest};
+    return {plan, rest};
 }
 
 } // namespace faultdriver
