@@ -60,8 +60,9 @@ std::vector<TField> TCustomADODataSet::openCursor()
 }
 
 // A second statement on the shared connection would make the driver that
-// reads cut values this way read the rest of the first into memory: the command runs again on a
-// connection of its own, opened from the same connection string.
+// reads cut values this way read the rest of the first into memory: the
+// command runs again on a connection of its own, opened from the same
+// connection string.
 BlockFetcher::Reexecution TCustomADODataSet::executeApart()
 {
     odbc::Environment* environment = odbc::Environment::instance();
