@@ -1,12 +1,13 @@
 #include "odbc/Connection.h"
 
+#include "odbc/DriverKeywords.h"
 #include "odbc/Environment.h"
 #include "odbc/InstalledOdbcSettings.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
 #include "odbc/SqlText.h"
 #include "odbc/Statement.h"
-#include "odbc/StreamingKeywords.h"
+#include "odbc/dialect/Dialect.h"
 
 namespace odbc {
 
@@ -28,7 +29,7 @@ void Connection::open(const std::string& connectionString)
         return;
     SQLCHAR completed[1024];
     SQLSMALLINT completedLength = 0;
-    const std::string sent = withStreamingKeywords(connectionString, InstalledOdbcSettings());
+    const std::string sent = withDriverKeywords(connectionString, InstalledOdbcSettings());
     SQLRETURN rc = api().SQLDriverConnect(handle_.get(), nullptr, sqlText(sent), SQL_NTS,
                                           completed, sizeof completed, &completedLength,
                                           SQL_DRIVER_NOPROMPT);
@@ -89,6 +90,11 @@ Statement Connection::statement()
 
 Statement Connection::tables()
 {
+    if (const std::string& check = dialectOf(*this).catalogueCheck; !check.empty()) {
+        Statement query = statement();
+        query.execDirect(check);
+        query.fetch();
+    }
     Statement result = statement();
     result.check(api().SQLTables(result.handle(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0),
                  "SQLTables");

@@ -23,9 +23,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Hands the connection string to the driver manager without any prompt,
-    // with the keywords that make a known driver stream its rows added where
-    // the user did not set them (withStreamingKeywords). Throws OdbcError;
-    // afterwards the connection stays closed.
+    // with the keywords a known driver needs to stream its rows and keep the
+    // time-outs added where the user did not set them (withDriverKeywords).
+    // Throws OdbcError; afterwards the connection stays closed.
     void open(const std::string& connectionString);
     // Closes the connection if open; never throws.
     void close() noexcept;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "odbc/StreamingKeywords.h"
+#include "odbc/DriverKeywords.h"
 
 namespace odbc {
 

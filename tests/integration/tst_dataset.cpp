@@ -135,10 +135,10 @@ private slots:
         QVERIFY(!korvalo.table.allRowsRead());
         QCOMPARE(korvalo.table.recNo(), 0);
         qInfo("peak memory grew by %zu bytes while opening", grown);
-        // Where the driver streams (its dialect has keywords for it), opening
-        // holds one block, not the result (50 to 100 MB where the driver reads
-        // it all at execute, as MariaDB's does).
-        if (!currentDialect().connectionKeywords.empty())
+        // Where the driver streams, opening holds one block, not the result
+        // (50 to 100 MB where the driver reads it all at execute, as
+        // MariaDB's does whatever it is told).
+        if (currentDriver() != Driver::MariaDB)
             QVERIFY2(grown < size_t(16) << 20, qPrintable(QString::number(grown)));
         // The keywords that make it stream went to the driver only.
         QCOMPARE(korvalo.connection.ConnectionString(), database.connectionString());

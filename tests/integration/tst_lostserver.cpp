@@ -283,36 +283,54 @@ private slots:
         QCOMPARE(presenter.shown.size(), size_t(streams ? 1 : 0));
     }
 
-    // MariaDB's driver ignores the command time-out: a server that keeps the
-    // connection but stops answering blocks a statement until the
-    // connection string's READ_TIMEOUT / WRITE_TIMEOUT ends it.
-    void aFrozenMariaDBIsEndedByItsReadTimeout()
+    // MariaDB's driver ignores the log-in and command time-outs: a server
+    // that keeps its connections but stops answering would hold the window
+    // for good. The keywords the program adds end a post within the command
+    // time-out and a Connect within the log-in one, with the driver's
+    // message; once the server answers again, Connect works.
+    void aFrozenMariaDBGivesTheWindowBackInTime()
     {
-        const QString string = connectionString(Driver::MariaDB, QStringLiteral(";READ_TIMEOUT=5;WRITE_TIMEOUT=5"));
-        TADOConnection connection;
-        TADOTable table(connection);
-        TDataSource source;
-        VectorNames tables;
-        VectorNames fields;
-        connectCommand(connection, tables, fields, string);
-        selectTable(QStringLiteral("items"), fields, table, source);
-        table.edit();
-        table.setFieldValue(fieldNamed(table, QStringLiteral("name")), std::string("mine"));
+        RecordingPresenter presenter;
+        TOstrelKorvalo window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.Edit1->setText(connectionString(Driver::MariaDB));
+        QTest::mouseClick(window.Button2, Qt::LeftButton);
+        choose(window, QStringLiteral("items"));
+        QVERIFY(window.ADOTable1->Active());
+        window.DBGrid1->setFocus();
+        QTest::keyClick(window.DBGrid1, Qt::Key_Right);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("mine"));
+        const auto timed = [&](const char* step, std::chrono::seconds bound, const std::function<void()>& action) {
+            const size_t before = presenter.shown.size();
+            QElapsedTimer elapsed;
+            elapsed.start();
+            {
+                HangGuard guard(step, kStepBound);
+                action();
+            }
+            qInfo("%s: the window was back after %lld ms", step, elapsed.elapsed());
+            QVERIFY2(elapsed.elapsed() < std::chrono::milliseconds(bound).count(), step);
+            QCOMPARE(presenter.shown.size(), before + 1);
+            QVERIFY2(presenter.shown.back().text.contains(QLatin1String("Lost connection")),
+                     qPrintable(presenter.shown.back().text));
+            ++faults;
+        };
         servers->freezeMariaDB();
         {
             auto thaw = qScopeGuard([this] { servers->thawMariaDB(); });
-            QElapsedTimer elapsed;
-            elapsed.start();
-            const QString message = driverError("post to a frozen server", [&] { table.post(); });
-            qInfo("the frozen server's error came after %lld ms", elapsed.elapsed());
-            QVERIFY2(message.contains(QLatin1String("Lost connection")), qPrintable(message));
-            QCOMPARE(table.state(), TDataSet::State::Edit);
-            ++faults;
+            timed("post to a frozen server", 35s, [&] { QTest::keyClick(window.DBGrid1, Qt::Key_Down); });
+            QCOMPARE(window.ADOTable1->state(), TDataSet::State::Edit);
+            QCOMPARE(shownText(*window.ADOTable1, 0, QStringLiteral("name")), QStringLiteral("mine"));
+            QTest::keyClick(window.DBGrid1, Qt::Key_Escape);
+            timed("connect to a frozen server", 20s, [&] { QTest::mouseClick(window.Button2, Qt::LeftButton); });
+            QVERIFY(!window.ADOConnection1->Connected());
         }
-        table.cancel();
-        connectCommand(connection, tables, fields, string);
-        selectTable(QStringLiteral("items"), fields, table, source);
-        QCOMPARE(table.recordCount(), 3);
+        HangGuard guard("connect again", kStepBound);
+        QTest::mouseClick(window.Button2, Qt::LeftButton);
+        choose(window, QStringLiteral("items"));
+        QCOMPARE(window.ADOTable1->recordCount(), 3);
+        QCOMPARE(shownText(*window.ADOTable1, 0, QStringLiteral("name")), QStringLiteral("one"));
     }
 
 private:

@@ -11,19 +11,21 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// The driver's lock wait in milliseconds, as a user may set it. The driver
-// ignores the command time-out and waits about twice this (with its default
-// of 100000, over three minutes).
+// The driver's lock wait in milliseconds, as a user may set it, short so
+// that the tests run quickly; a write waits about twice this.
 const QString lockTimeout = QStringLiteral(";Timeout=1000");
 
 // Another writer on the same file that holds a write transaction (BEGIN
@@ -31,17 +33,20 @@ const QString lockTimeout = QStringLiteral(";Timeout=1000");
 // connection in this process.
 class OtherWriter {
 public:
-    OtherWriter(ScratchDatabase& database, bool ownProcess) : database_(database), ownProcess_(ownProcess)
+    // An exclusive writer keeps readers out too.
+    OtherWriter(ScratchDatabase& database, bool ownProcess, bool exclusive = false)
+        : database_(database), ownProcess_(ownProcess)
     {
+        const std::string begin = exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
         if (!ownProcess_) {
-            database_.exec("BEGIN IMMEDIATE");
+            database_.exec(begin);
             return;
         }
         const QString file = QRegularExpression(QStringLiteral("Database=([^;]*)"))
                                  .match(database.connectionString())
                                  .captured(1);
         process_.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-        say("BEGIN IMMEDIATE;\nSELECT 'locked';\n", "locked");
+        say((begin + ";\nSELECT 'locked';\n").c_str(), "locked");
     }
 
     ~OtherWriter()
@@ -193,6 +198,51 @@ private slots:
         table().remove();
         QCOMPARE(seen(*database, "SELECT group_concat(name) FROM (SELECT name FROM t ORDER BY id)"), "two,new");
         QVERIFY(presenter->shown.empty());
+    }
+
+    // Where the user sets no lock wait, the program's own ends a post to a
+    // file another writer holds, and a Connect to a file another holds
+    // exclusively, within the command time-out, with the driver's message.
+    void theProgramsOwnLockWaitGivesTheWindowBackInTime()
+    {
+        table().close();
+        window->ADOConnection1->close();
+        window->ADOConnection1->setConnectionString(database->connectionString());
+        table().open();
+        window->DBGrid1->setFocus();
+        key(Qt::Key_Right);
+        type(QStringLiteral("mine"));
+        const auto timed = [&](const char* step, const std::function<void()>& action) {
+            const size_t before = presenter->shown.size();
+            QElapsedTimer elapsed;
+            elapsed.start();
+            {
+                HangGuard guard(step, 120s);
+                action();
+            }
+            qInfo("%s: the window was back after %lld ms", step, elapsed.elapsed());
+            QVERIFY2(elapsed.elapsed() < 35'000, step);
+            QCOMPARE(presenter->shown.size(), before + 1);
+            QVERIFY2(presenter->shown.back().text.contains(QLatin1String("database is locked")),
+                     qPrintable(presenter->shown.back().text));
+            ++refusals;
+        };
+        {
+            OtherWriter other(*database, true);
+            timed("post to a locked file", [&] { key(Qt::Key_Down); });
+            QCOMPARE(table().state(), TDataSet::State::Edit);
+            QCOMPARE(shownText(table(), 0, QStringLiteral("name")), QStringLiteral("mine"));
+            key(Qt::Key_Escape);
+        }
+        {
+            OtherWriter other(*database, true, true);
+            window->Edit1->setText(database->connectionString());
+            timed("connect to a file locked exclusively", [&] { QTest::mouseClick(window->Button2, Qt::LeftButton); });
+            other.commit();
+        }
+        QTest::mouseClick(window->Button2, Qt::LeftButton);
+        QCOMPARE(presenter->shown.size(), size_t(2));
+        QVERIFY(window->ADOConnection1->Connected());
     }
 };
 

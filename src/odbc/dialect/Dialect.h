@@ -55,8 +55,14 @@ struct Dialect {
 
     // Added to a connection string that leaves them unset, so that the driver
     // streams rows as they are fetched instead of reading the whole result
-    // at execute.
+    // at execute, and keeps the log-in and command time-outs where it does
+    // not take them from the ODBC attributes.
     std::vector<ConnectionKeyword> connectionKeywords{};
+
+    // A query run before the table catalogue is read, where the driver
+    // answers a catalogue it cannot read with no rows and no error: the
+    // query fails with the data source's own message instead.
+    std::string catalogueCheck{};
 
     // How the writer's transactions are begun and ended.
     Transaction::Control transactionControl = Transaction::Control::CommitMode;

@@ -1,5 +1,9 @@
 #include "odbc/dialect/Kinds.h"
 
+#include "odbc/Connection.h"
+
+#include <string>
+
 namespace odbc::dialects {
 
 // Also the kind of MySQL, which shares its SQL and driver behaviour here.
@@ -9,8 +13,15 @@ const Dialect& mariaDb()
         .name = "MariaDB",
         .dbmsNames = {"MariaDB", "MySQL"},
         .driverFiles = {"libmaodbc", "libmyodbc"},
-        // The driver reads the whole result at execute whatever it is told:
-        // no keywords.
+        // The driver reads the whole result at execute whatever it is told,
+        // and ignores the log-in and command time-outs: without these a
+        // server that keeps the connection but stops answering holds a
+        // connect or a statement for good. Each ends the wait after its
+        // seconds, measured; a lapsed read or write also ends the
+        // connection.
+        .connectionKeywords = {{{"CONN_TIMEOUT"}, std::to_string(Connection::kLoginTimeoutSeconds)},
+                               {{"READ_TIMEOUT"}, std::to_string(Connection::kQueryTimeoutSeconds)},
+                               {{"WRITE_TIMEOUT"}, std::to_string(Connection::kQueryTimeoutSeconds)}},
         .transactionControl = Transaction::Control::CommitMode,
         // LAST_INSERT_ID() keeps the last value made on this connection, for
         // any table: it is the new row's only when its key column is

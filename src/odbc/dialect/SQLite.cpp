@@ -1,5 +1,9 @@
 #include "odbc/dialect/Kinds.h"
 
+#include "odbc/Connection.h"
+
+#include <string>
+
 namespace odbc::dialects {
 
 const Dialect& sqlite()
@@ -8,8 +12,16 @@ const Dialect& sqlite()
         .name = "SQLite",
         .dbmsNames = {"SQLite"},
         .driverFiles = {"libsqlite3odbc"},
-        // Steps through the result as rows are fetched.
-        .connectionKeywords = {{{"StepAPI"}, "1"}},
+        // Steps through the result as rows are fetched. Timeout is the wait
+        // for another connection's lock, in milliseconds: the driver ignores
+        // the command time-out, and a write waits twice this (measured), so
+        // half the command time-out ends it in time (its default, 100 s,
+        // held a write over three minutes).
+        .connectionKeywords = {{{"StepAPI"}, "1"},
+                               {{"Timeout"}, std::to_string(Connection::kQueryTimeoutSeconds * 1000 / 2)}},
+        // The driver lists no tables, without an error, from a file another
+        // connection holds locked.
+        .catalogueCheck = "SELECT count(*) FROM sqlite_master",
         // The driver silently ends a streaming cursor of the row set when
         // autocommit is switched; BEGIN and COMMIT leave it alone.
         .transactionControl = Transaction::Control::Statements,

@@ -1,4 +1,4 @@
-#include "odbc/StreamingKeywords.h"
+#include "odbc/DriverKeywords.h"
 
 #include "odbc/dialect/Dialect.h"
 
@@ -66,7 +66,7 @@ bool userSets(const Source& source, const ConnectionKeyword& keyword, const Odbc
 
 } // namespace
 
-std::string withStreamingKeywords(const std::string& connectionString, const OdbcSettings& settings)
+std::string withDriverKeywords(const std::string& connectionString, const OdbcSettings& settings)
 {
     const Source source = sourceOf(connectionString, settings);
     if (source.driver.empty())

@@ -1,6 +1,6 @@
 #include "odbc/ConnectionString.h"
 #include "odbc/InstalledOdbcSettings.h"
-#include "odbc/StreamingKeywords.h"
+#include "odbc/DriverKeywords.h"
 #include "odbc/dialect/Dialect.h"
 
 #include <QFile>
@@ -15,17 +15,23 @@ const std::string sqliteLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc
 const std::string postgresLibrary = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
 const std::string mariadbLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
 
-// The rows per round trip asked of the PostgreSQL driver while streaming.
-QString postgresFetchRows()
+// The value a driver's dialect adds for a keyword.
+QString addedValue(const std::string& library, const std::string& name)
 {
-    for (const odbc::ConnectionKeyword& keyword : odbc::dialectOfDriverFile(postgresLibrary).connectionKeywords) {
-        if (keyword.names.front() == "Fetch")
+    for (const odbc::ConnectionKeyword& keyword : odbc::dialectOfDriverFile(library).connectionKeywords) {
+        if (keyword.names.front() == name)
             return QString::fromStdString(keyword.value);
     }
     return {};
 }
 
-const QString stream = QStringLiteral(";UseDeclareFetch=1;Fetch=%1").arg(postgresFetchRows());
+// The rows per round trip asked of the PostgreSQL driver while streaming.
+const QString fetchRows = addedValue(postgresLibrary, "Fetch");
+const QString stream = QStringLiteral(";UseDeclareFetch=1;Fetch=%1").arg(fetchRows);
+const QString lockWait = ";Timeout=" + addedValue(sqliteLibrary, "Timeout");
+const QString sqliteAdded = ";StepAPI=1" + lockWait;
+const QString mariadbAdded = QStringLiteral(";CONN_TIMEOUT=%1;READ_TIMEOUT=%2;WRITE_TIMEOUT=%2")
+                                 .arg(addedValue(mariadbLibrary, "CONN_TIMEOUT"), addedValue(mariadbLibrary, "READ_TIMEOUT"));
 
 std::string lower(std::string text)
 {
@@ -61,6 +67,7 @@ public:
         {"pgcursor", {{"driver", "PostgreSQL Unicode"}, {"usedeclarefetch", "0"}}},
         {"bypath", {{"driver", postgresLibrary}}},
         {"maria", {{"driver", "MariaDB Unicode"}}},
+        {"slowmaria", {{"driver", "MariaDB Unicode"}, {"read_timeout", "600"}}},
         {"broken", {{"driver", "Removed Driver"}}},
     };
     std::map<std::string, std::string> files{{"/tmp/pg.dsn", "DRIVER=PostgreSQL Unicode;SERVER=h;Fetch=50"}};
@@ -77,10 +84,10 @@ void writeFile(const QString& path, const QString& text)
 
 } // namespace
 
-class TestStreamingKeywords : public QObject {
+class TestDriverKeywords : public QObject {
     Q_OBJECT
 public:
-    explicit TestStreamingKeywords(const QString& settingsFolder) : settingsFolder_(settingsFolder) {}
+    explicit TestDriverKeywords(const QString& settingsFolder) : settingsFolder_(settingsFolder) {}
 
 private slots:
     void pairsAreSplitAsTheDriverManagerDoes_data()
@@ -112,13 +119,16 @@ private slots:
         const QString postgres = QString::fromStdString(postgresLibrary);
 
         QTest::newRow("sqlite by file") << "DRIVER={" + sqlite + "};Database=/tmp/a.sqlite"
-                                        << "DRIVER={" + sqlite + "};Database=/tmp/a.sqlite;StepAPI=1";
-        QTest::newRow("sqlite by installed name") << "Driver=SQLite3;Database=x" << "Driver=SQLite3;Database=x;StepAPI=1";
-        QTest::newRow("trailing semicolon") << "DRIVER={SQLite3};Database=x; " << "DRIVER={SQLite3};Database=x; StepAPI=1";
-        QTest::newRow("user's keyword in another case") << "driver=SQLite3;stepapi=0" << "driver=SQLite3;stepapi=0";
-        QTest::newRow("user's keyword with blanks") << "DRIVER=SQLite3; StepApi = 0 ;" << "DRIVER=SQLite3; StepApi = 0 ;";
+                                        << "DRIVER={" + sqlite + "};Database=/tmp/a.sqlite" + sqliteAdded;
+        QTest::newRow("sqlite by installed name") << "Driver=SQLite3;Database=x" << "Driver=SQLite3;Database=x" + sqliteAdded;
+        QTest::newRow("trailing semicolon") << "DRIVER={SQLite3};Database=x; "
+                                            << "DRIVER={SQLite3};Database=x; " + sqliteAdded.mid(1);
+        QTest::newRow("user's keyword in another case") << "driver=SQLite3;stepapi=0" << "driver=SQLite3;stepapi=0" + lockWait;
+        QTest::newRow("user's keyword with blanks") << "DRIVER=SQLite3; StepApi = 0 ;"
+                                                    << "DRIVER=SQLite3; StepApi = 0 ;" + lockWait.mid(1);
+        QTest::newRow("user's lock wait") << "DRIVER=SQLite3;TIMEOUT=0" << "DRIVER=SQLite3;TIMEOUT=0;StepAPI=1";
         QTest::newRow("keyword inside braces is a value")
-            << "DRIVER=SQLite3;Database={/tmp/StepAPI=0;x}" << "DRIVER=SQLite3;Database={/tmp/StepAPI=0;x};StepAPI=1";
+            << "DRIVER=SQLite3;Database={/tmp/StepAPI=0;x}" << "DRIVER=SQLite3;Database={/tmp/StepAPI=0;x}" + sqliteAdded;
         QTest::newRow("postgres by file") << "DRIVER={" + postgres + "};SERVER=h"
                                           << "DRIVER={" + postgres + "};SERVER=h" + stream;
         QTest::newRow("postgres user's fetch size") << "Driver=PostgreSQL Unicode;fetch=1000"
@@ -127,15 +137,22 @@ private slots:
                                               << "Driver=PostgreSQL Unicode;B6=0;A7=10";
         QTest::newRow("password in braces hides keywords") << "Driver={PostgreSQL Unicode};PWD={a;UseDeclareFetch=0}}}"
                                                            << "Driver={PostgreSQL Unicode};PWD={a;UseDeclareFetch=0}}}" + stream;
-        QTest::newRow("DSN of an installed driver") << "DSN=Demo" << "DSN=Demo;StepAPI=1";
-        QTest::newRow("DSN keyword in lower case") << "dsn=demo;" << "dsn=demo;StepAPI=1";
+        QTest::newRow("DSN of an installed driver") << "DSN=Demo" << "DSN=Demo" + sqliteAdded;
+        QTest::newRow("DSN keyword in lower case") << "dsn=demo;" << "dsn=demo;" + sqliteAdded.mid(1);
         QTest::newRow("DSN entry's own keyword wins") << "DSN=PgCursor;UID=u"
-                                                      << QStringLiteral("DSN=PgCursor;UID=u;Fetch=%1").arg(postgresFetchRows());
+                                                      << QStringLiteral("DSN=PgCursor;UID=u;Fetch=%1").arg(fetchRows);
         QTest::newRow("DSN naming the driver's file") << "DSN=ByPath" << "DSN=ByPath" + stream;
         QTest::newRow("file DSN") << "FILEDSN=/tmp/pg.dsn" << "FILEDSN=/tmp/pg.dsn;UseDeclareFetch=1";
-        QTest::newRow("DSN before DRIVER wins") << "DSN=Maria;DRIVER=SQLite3" << "DSN=Maria;DRIVER=SQLite3";
-        QTest::newRow("DRIVER before DSN wins") << "DRIVER=SQLite3;DSN=Maria" << "DRIVER=SQLite3;DSN=Maria;StepAPI=1";
-        QTest::newRow("driver that cannot stream") << "DSN=Maria" << "DSN=Maria";
+        QTest::newRow("DSN before DRIVER wins") << "DSN=Maria;DRIVER=SQLite3" << "DSN=Maria;DRIVER=SQLite3" + mariadbAdded;
+        QTest::newRow("DRIVER before DSN wins") << "DRIVER=SQLite3;DSN=Maria" << "DRIVER=SQLite3;DSN=Maria" + sqliteAdded;
+        QTest::newRow("driver that reads whole results") << "DSN=Maria" << "DSN=Maria" + mariadbAdded;
+        QTest::newRow("user's time-outs") << "DSN=Maria;read_timeout=0;Conn_Timeout=60"
+                                          << QStringLiteral("DSN=Maria;read_timeout=0;Conn_Timeout=60;WRITE_TIMEOUT=%1")
+                                                 .arg(addedValue(mariadbLibrary, "WRITE_TIMEOUT"));
+        QTest::newRow("DSN entry's own time-out wins")
+            << "DSN=SlowMaria"
+            << QStringLiteral("DSN=SlowMaria;CONN_TIMEOUT=%1;WRITE_TIMEOUT=%2")
+                   .arg(addedValue(mariadbLibrary, "CONN_TIMEOUT"), addedValue(mariadbLibrary, "WRITE_TIMEOUT"));
         QTest::newRow("unknown DSN") << "DSN=Nowhere" << "DSN=Nowhere";
         QTest::newRow("DSN of a removed driver") << "DSN=Broken" << "DSN=Broken";
         QTest::newRow("unknown driver name") << "DRIVER={PostgreSQL};SERVER=h" << "DRIVER={PostgreSQL};SERVER=h";
@@ -146,7 +163,7 @@ private slots:
     {
         QFETCH(QString, given);
         QFETCH(QString, sent);
-        QCOMPARE(QString::fromStdString(odbc::withStreamingKeywords(given.toStdString(), TableSettings())), sent);
+        QCOMPARE(QString::fromStdString(odbc::withDriverKeywords(given.toStdString(), TableSettings())), sent);
     }
 
     // unixODBC's installer library reads the files ODBCSYSINI and ODBCINI
@@ -155,11 +172,11 @@ private slots:
     {
         const odbc::InstalledOdbcSettings settings;
         const auto sent = [&](const QString& given) {
-            return QString::fromStdString(odbc::withStreamingKeywords(given.toStdString(), settings));
+            return QString::fromStdString(odbc::withDriverKeywords(given.toStdString(), settings));
         };
-        QCOMPARE(sent(QStringLiteral("DSN=Demo")), QStringLiteral("DSN=Demo;StepAPI=1"));
+        QCOMPARE(sent(QStringLiteral("DSN=Demo")), "DSN=Demo" + sqliteAdded);
         QCOMPARE(sent(QStringLiteral("DSN=PgCursor")),
-                 QStringLiteral("DSN=PgCursor;Fetch=%1").arg(postgresFetchRows()));
+                 QStringLiteral("DSN=PgCursor;Fetch=%1").arg(fetchRows));
         QCOMPARE(sent(QStringLiteral("Driver=PostgreSQL Unicode")), "Driver=PostgreSQL Unicode" + stream);
         const QString file = QStringLiteral("FILEDSN=%1/pg.dsn").arg(settingsFolder_);
         QCOMPARE(sent(file), file + QStringLiteral(";UseDeclareFetch=1"));
@@ -183,8 +200,8 @@ int main(int argc, char** argv)
     writeFile(path + QStringLiteral("/pg.dsn"), QStringLiteral("[ODBC]\nDRIVER=PostgreSQL Unicode\nFetch=50\n"));
     qputenv("ODBCSYSINI", QFile::encodeName(path));
     qputenv("ODBCINI", QFile::encodeName(path + QStringLiteral("/odbc.ini")));
-    TestStreamingKeywords test(path);
+    TestDriverKeywords test(path);
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_streamingkeywords.moc"
+#include "tst_driverkeywords.moc"

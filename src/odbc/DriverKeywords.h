@@ -22,11 +22,11 @@ public:
     virtual std::string driverLibrary(const std::string& name) const = 0;
 };
 
-// The connection string with the keywords that make a known driver stream
-// rows as they are fetched instead of reading the whole result at execute
+// The connection string with the keywords a known driver needs to stream
+// rows as they are fetched and to keep the log-in and command time-outs
 // (the connection keywords of the driver file's dialect).
 // A keyword the user set, in the string or in the DSN's entry, stays as set;
 // a driver that cannot be told leaves the string unchanged.
-std::string withStreamingKeywords(const std::string& connectionString, const OdbcSettings& settings);
+std::string withDriverKeywords(const std::string& connectionString, const OdbcSettings& settings);
 
 } // namespace odbc
