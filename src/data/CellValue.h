@@ -14,7 +14,8 @@ using RowValues = std::vector<CellValue>;
 
 // A cell as the row store holds it. A truncated cell holds only the start of
 // a text longer than its fetch buffer: the fetcher marks such a cell until it
-// has read the whole value, so that no truncated cell reaches the store.
+// has read the whole value, and the store refuses one, so that no cut value
+// is ever kept.
 struct CellView {
     std::string_view text;
     bool null = true;

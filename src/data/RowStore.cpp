@@ -9,18 +9,15 @@
 
 // A row's record: one byte giving the width W (1, 2 or 4) of the length words,
 // then one length word per column, then the cells' bytes one after the other.
-// A length word holds the byte length in its low 8W-2 bits, the NULL flag in
-// its top bit and the truncated flag in the bit below. The width is the
-// smallest that holds every length of the row: most rows of short values pay
-// one byte per cell instead of four.
+// A length word holds the byte length in its low 8W-1 bits and the NULL flag
+// in its top bit. The width is the smallest that holds every length of the
+// row: most rows of short values pay one byte per cell instead of four.
 namespace {
 
 template <typename Word>
 constexpr Word nullBit = Word(Word(1) << (8 * sizeof(Word) - 1));
 template <typename Word>
-constexpr Word truncatedBit = Word(Word(1) << (8 * sizeof(Word) - 2));
-template <typename Word>
-constexpr Word lengthMask = Word(truncatedBit<Word> - 1);
+constexpr Word lengthMask = Word(nullBit<Word> - 1);
 
 template <typename Word>
 Word readWord(const std::byte* at)
@@ -35,7 +32,6 @@ CellView decode(Word word, const char* text)
 {
     CellView cell;
     cell.null = (word & nullBit<Word>) != 0;
-    cell.truncated = (word & truncatedBit<Word>) != 0;
     cell.text = std::string_view(text, word & lengthMask<Word>);
     return cell;
 }
@@ -94,8 +90,6 @@ void encode(std::byte* record, std::span<const CellView> row)
             word = nullBit<Word>;
         } else {
             word = Word(cell.text.size());
-            if (cell.truncated)
-                word |= truncatedBit<Word>;
             if (!cell.text.empty())
                 std::memcpy(text, cell.text.data(), cell.text.size());
             text += cell.text.size();
@@ -267,6 +261,11 @@ void RowStore::checkShape(std::span<const CellView> row) const
     if (row.size() != columnCount_)
         throw std::invalid_argument("RowStore: a row of " + std::to_string(row.size()) + " cells for "
                                     + std::to_string(columnCount_) + " columns");
+    // A cut value kept would be shown and written back as the whole.
+    for (const CellView& cell : row) {
+        if (cell.truncated)
+            throw std::logic_error("RowStore: a value longer than its buffer must be read whole before it is kept");
+    }
 }
 
 void RowStore::append(std::span<const CellView> row)

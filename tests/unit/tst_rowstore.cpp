@@ -64,7 +64,7 @@ void applySteps(RowStore& store, const Steps& steps)
 
 // Rows of four columns whose cells follow from the row number: lengths that
 // need one, two and four byte length words, cells over 64 KiB now and then,
-// NULL and empty cells, truncated flags.
+// NULL and empty cells.
 constexpr size_t kSpillColumns = 4;
 constexpr size_t kSmallBudget = size_t(6) << 20;
 
@@ -80,7 +80,6 @@ std::string spillText(size_t row, size_t column)
     }
 }
 bool spillNull(size_t row, size_t column) { return column == 3 && row % 3 == 1; }
-bool spillTruncated(size_t row, size_t column) { return column == 1 && row % 11 == 0; }
 
 void appendSpillRow(RowStore& store, size_t row)
 {
@@ -88,7 +87,7 @@ void appendSpillRow(RowStore& store, size_t row)
     CellView views[kSpillColumns];
     for (size_t column = 0; column < kSpillColumns; ++column) {
         texts[column] = spillText(row, column);
-        views[column] = {texts[column], spillNull(row, column), spillTruncated(row, column)};
+        views[column] = {texts[column], spillNull(row, column)};
         if (views[column].null)
             views[column].text = {};
     }
@@ -102,7 +101,7 @@ bool holdsSpillRow(const RowStore& store, size_t storedRow, size_t row)
     for (size_t column = 0; column < kSpillColumns; ++column) {
         const CellView cell = store.cell(storedRow, column);
         const bool null = spillNull(row, column);
-        if (cell.null != null || cell.truncated != spillTruncated(row, column) || values[column].has_value() == null)
+        if (cell.null != null || values[column].has_value() == null)
             return false;
         if (!null && (cell.text != spillText(row, column) || *values[column] != spillText(row, column)))
             return false;
@@ -186,42 +185,47 @@ private slots:
                 const CellView cell = store.cell(row, column);
                 QCOMPARE(describe(cell.value()), describe(rows[row][column]));
                 QCOMPARE(cell.null, !rows[row][column].has_value());
-                QVERIFY(!cell.truncated);
             }
         }
     }
 
-    void truncatedFlag_data()
+    // One byte per length holds up to 127, two up to 32767; a row takes the
+    // width of its longest cell, its other cells and NULLs alike.
+    void lengthWordWidths_data()
     {
         QTest::addColumn<int>("length");
-        QTest::addColumn<bool>("truncated");
-        for (int length : {0, 5, 63, 64, 20000}) {
-            QTest::addRow("%d bytes, whole", length) << length << false;
-            QTest::addRow("%d bytes, truncated", length) << length << true;
-        }
+        for (int length : {0, 5, 127, 128, 32767, 32768, 70000})
+            QTest::addRow("%d bytes", length) << length;
     }
-    void truncatedFlag()
+    void lengthWordWidths()
     {
         QFETCH(int, length);
-        QFETCH(bool, truncated);
         const std::string text(size_t(length), 't');
-        const CellView cells[] = {{text, false, truncated}, {"x", false, false}, {{}, true, false}};
+        const CellView cells[] = {{text, false}, {"x", false}, {{}, true}};
         RowStore store(3);
         store.append(cells);
         store.insert(0, std::span<const CellView>(cells));
+        store.replace(1, store.values(0));
         for (size_t row = 0; row < 2; ++row) {
-            QCOMPARE(store.cell(row, 0).truncated, truncated);
             QCOMPARE(store.cell(row, 0).text, std::string_view(text));
             QVERIFY(!store.cell(row, 0).null);
-            QVERIFY(!store.cell(row, 1).truncated);
             QCOMPARE(store.cell(row, 1).text, std::string_view("x"));
             QVERIFY(store.cell(row, 2).null);
-            QVERIFY(!store.cell(row, 2).truncated);
         }
-        // Values do not carry the flag; a replaced row loses it.
-        store.replace(0, store.values(0));
-        QVERIFY(!store.cell(0, 0).truncated);
-        QCOMPARE(store.cell(1, 0).truncated, truncated);
+    }
+
+    // A cell the fetcher has not read whole is never kept, by any way in.
+    void aCutCellIsRefused()
+    {
+        const CellView whole[] = {{"whole", false}, {"x", false}};
+        const CellView cut[] = {{"cu", false, true}, {"x", false}};
+        RowStore store(2);
+        store.append(whole);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, store.append(cut));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, store.insert(0, std::span<const CellView>(cut)));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, store.replace(0, std::span<const CellView>(cut)));
+        QCOMPARE(store.rowCount(), size_t(1));
+        QCOMPARE(store.cell(0, 0).text, std::string_view("whole"));
     }
 
     // Records fill 1 MiB chunks and continue in the next; records too large
