@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MessagePresenter.h"
+#include "app/Unit1.h"
 #include "support/DriverTest.h"
 
 #include <QCursor>
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
 #include <vector>
 
 // Records error boxes instead of showing them, with what the program looked
@@ -44,6 +46,17 @@ public:
     // The answer every question gets.
     bool answer = true;
 };
+
+// What most window tests start from: error boxes recorded, then the main
+// window shown. True once the window is active; a test's cleanup drops the
+// window before the presenter.
+inline bool showMainWindow(std::unique_ptr<RecordingPresenter>& presenter, std::unique_ptr<TOstrelKorvalo>& window)
+{
+    presenter = std::make_unique<RecordingPresenter>();
+    window = std::make_unique<TOstrelKorvalo>();
+    window->show();
+    return QTest::qWaitForWindowActive(window.get());
+}
 
 // GUI tests run in the program's own application object, with the ODBC
 // environment made before any window as at start-up.

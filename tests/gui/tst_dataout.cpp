@@ -154,11 +154,8 @@ private slots:
         database->exec("INSERT INTO kinds VALUES (2, '" + tricky.toStdString()
                        + "', -3, NULL, 'short', NULL)");
         database->exec("INSERT INTO kinds VALUES (3, NULL, NULL, NULL, NULL, X'')");
-        presenter = std::make_unique<RecordingPresenter>();
         dataPresenter = std::make_unique<RecordingDataPresenter>();
-        window = std::make_unique<TOstrelKorvalo>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(showMainWindow(presenter, window));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
 

@@ -43,10 +43,7 @@ private slots:
 
     void init()
     {
-        presenter = std::make_unique<RecordingPresenter>();
-        window = std::make_unique<TOstrelKorvalo>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(showMainWindow(presenter, window));
     }
 
     void cleanup()

@@ -224,10 +224,7 @@ class TestFaultSweep : public QObject {
 
     void openWindow()
     {
-        presenter = std::make_unique<RecordingPresenter>();
-        window = std::make_unique<TOstrelKorvalo>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(showMainWindow(presenter, window));
         window->Edit1->setText(faultdriver::connectionString(*database));
     }
 

@@ -63,10 +63,7 @@ private slots:
         database = std::make_unique<ScratchDatabase>();
         database->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20))");
         database->exec("INSERT INTO t VALUES (1, 'one'), (2, 'two')");
-        presenter = std::make_unique<RecordingPresenter>();
-        window = std::make_unique<TOstrelKorvalo>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(showMainWindow(presenter, window));
     }
 
     void cleanup()

@@ -68,10 +68,7 @@ private slots:
         database = std::make_unique<ScratchDatabase>();
         database->exec("CREATE TABLE \"Sales Items\" (id INTEGER PRIMARY KEY, item_name VARCHAR(20))");
         database->exec("INSERT INTO \"Sales Items\" VALUES (1, 'cup'), (2, 'pot')");
-        presenter = std::make_unique<RecordingPresenter>();
-        window = std::make_unique<TOstrelKorvalo>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(showMainWindow(presenter, window));
     }
 
     void cleanup()

@@ -113,10 +113,7 @@ private slots:
         database = std::make_unique<ScratchDatabase>();
         database->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20), qty INTEGER)");
         database->exec("INSERT INTO t VALUES (1, 'one', 10), (2, 'two', 20)");
-        presenter = std::make_unique<RecordingPresenter>();
-        window = std::make_unique<TOstrelKorvalo>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(showMainWindow(presenter, window));
         window->ADOConnection1->setConnectionString(database->connectionString() + lockTimeout);
         table().setTableName(QStringLiteral("t"));
         window->DataSource1->setDataSet(&table());
