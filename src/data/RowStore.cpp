@@ -116,6 +116,9 @@ std::pair<size_t, size_t> shapeOf(std::span<const CellView> row)
     size_t longest = 0;
     size_t textBytes = 0;
     for (const CellView& cell : row) {
+        // A cut value kept would be shown and written back as the whole.
+        if (cell.truncated)
+            throw std::logic_error("RowStore: a value longer than its buffer must be read whole before it is kept");
         if (!cell.null) {
             longest = std::max(longest, cell.text.size());
             textBytes += cell.text.size();
@@ -261,11 +264,6 @@ void RowStore::checkShape(std::span<const CellView> row) const
     if (row.size() != columnCount_)
         throw std::invalid_argument("RowStore: a row of " + std::to_string(row.size()) + " cells for "
                                     + std::to_string(columnCount_) + " columns");
-    // A cut value kept would be shown and written back as the whole.
-    for (const CellView& cell : row) {
-        if (cell.truncated)
-            throw std::logic_error("RowStore: a value longer than its buffer must be read whole before it is kept");
-    }
 }
 
 void RowStore::append(std::span<const CellView> row)

@@ -1,6 +1,5 @@
 #include "data/TCustomADODataSet.h"
 
-#include "core/Exception.h"
 #include "data/BlockFetcher.h"
 #include "data/FieldNames.h"
 #include "data/FieldType.h"
@@ -9,7 +8,6 @@
 #include "data/UpdateWriter.h"
 #include "odbc/Connection.h"
 #include "odbc/dialect/Dialect.h"
-#include "odbc/Environment.h"
 
 #include <QElapsedTimer>
 
@@ -65,11 +63,7 @@ std::vector<TField> TCustomADODataSet::openCursor()
 // connection string.
 BlockFetcher::Reexecution TCustomADODataSet::executeApart()
 {
-    odbc::Environment* environment = odbc::Environment::instance();
-    if (!environment)
-        throw Exception("The ODBC environment has not been made");
-    auto connection = std::make_unique<odbc::Connection>(*environment);
-    connection->open(connection_.ConnectionString().toStdString());
+    auto connection = connection_.openAnother();
     odbc::Statement statement = execute(*connection);
     return {std::move(connection), std::move(statement)};
 }

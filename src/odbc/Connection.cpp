@@ -37,6 +37,7 @@ void Connection::open(const std::string& connectionString)
     open_ = true;
     identifierQuote_.reset();
     searchPatternEscape_.reset();
+    dialect_ = nullptr;
 }
 
 void Connection::close() noexcept
@@ -83,6 +84,13 @@ const std::string& Connection::searchPatternEscape()
     return *searchPatternEscape_;
 }
 
+const Dialect& Connection::dialect()
+{
+    if (!dialect_)
+        dialect_ = &dialectOfDbms(infoText(SQL_DBMS_NAME));
+    return *dialect_;
+}
+
 Statement Connection::statement()
 {
     return Statement(*this);
@@ -90,7 +98,7 @@ Statement Connection::statement()
 
 Statement Connection::tables()
 {
-    if (const std::string& check = dialectOf(*this).catalogueCheck; !check.empty()) {
+    if (const std::string& check = dialect().catalogueCheck; !check.empty()) {
         Statement query = statement();
         query.execDirect(check);
         query.fetch();

@@ -7,6 +7,7 @@
 
 namespace odbc {
 
+struct Dialect;
 class Environment;
 class Statement;
 
@@ -40,6 +41,9 @@ public:
     const std::string& identifierQuote();
     // The escape for catalogue search patterns; empty when there is none.
     const std::string& searchPatternEscape();
+    // The kind of data source, by the DBMS name the driver reports (asked
+    // once per connection).
+    const Dialect& dialect();
 
     // A new statement with the command time-out set.
     Statement statement();
@@ -54,6 +58,7 @@ private:
     bool open_ = false;
     std::optional<std::string> identifierQuote_;
     std::optional<std::string> searchPatternEscape_;
+    const Dialect* dialect_ = nullptr;
 };
 
 } // namespace odbc

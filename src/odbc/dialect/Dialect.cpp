@@ -36,7 +36,7 @@ std::string Dialect::exactText(const std::string& expression) const
 
 const Dialect& dialectOf(Connection& connection)
 {
-    return dialectOfDbms(connection.infoText(SQL_DBMS_NAME));
+    return connection.dialect();
 }
 
 const Dialect& dialectOfDbms(std::string_view dbmsName)

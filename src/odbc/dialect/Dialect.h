@@ -96,7 +96,7 @@ struct Dialect {
     std::string exactText(const std::string& expression) const;
 };
 
-// By the DBMS name the connection's driver reports.
+// By the DBMS name the connection's driver reports (Connection::dialect).
 const Dialect& dialectOf(Connection& connection);
 const Dialect& dialectOfDbms(std::string_view dbmsName);
 // By a driver's library file, with or without its folder.
