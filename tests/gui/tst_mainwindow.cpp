@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -114,6 +115,11 @@ private slots:
     {
         QFETCH(bool, dark);
         const QPalette before = QApplication::palette();
+        // A failed check must not leave the palette to later tests.
+        auto restore = qScopeGuard([&] {
+            window.reset();
+            QApplication::setPalette(before);
+        });
         QPalette desktop = QApplication::style()->standardPalette();
         if (dark) {
             desktop.setColor(QPalette::Window, QColor(45, 45, 48));
@@ -138,8 +144,6 @@ private slots:
                     contrast = std::max(contrast, std::abs(image.pixelColor(x, y).lightness() - background));
             QVERIFY2(contrast >= 150, qPrintable(label->text() + QStringLiteral(": ") + QString::number(contrast)));
         }
-        window.reset();
-        QApplication::setPalette(before);
     }
 
     void layout_data()

@@ -1,9 +1,11 @@
 #include "app/StartupFailure.h"
+#include "odbc/OdbcApi.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -82,6 +84,17 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, expected);
         QCOMPARE(startupFailureText(QStringLiteral("E"), QStringLiteral("m"), offset, message), expected);
+    }
+
+    // The stand-in that cannot make an environment must have every function
+    // the program looks up, or its run below fails at loading instead.
+    void theEnvironmentlessStandInHasEveryFunction()
+    {
+        QLibrary library(QStringLiteral(KORVALO_ENVIRONMENTLESS_LIBRARY));
+        QVERIFY2(library.load(), qPrintable(library.errorString()));
+#define KORVALO_RESOLVES(name) QVERIFY2(library.resolve(#name), #name);
+        KORVALO_ODBC_FUNCTIONS(KORVALO_RESOLVES)
+#undef KORVALO_RESOLVES
     }
 
     // A driver manager that cannot be loaded and one that cannot make its

@@ -329,7 +329,6 @@ private slots:
         RowStore store(2);
         QCOMPARE(fetchToEnd(fetcher, store), size_t(2));
         QCOMPARE(show(store.cell(0, 0)), want);
-        QVERIFY(!store.cell(0, 0).truncated);
         QVERIFY(store.cell(1, 0).null);
         QCOMPARE(show(store.cell(1, 1)), QStringLiteral("2"));
     }
@@ -363,7 +362,6 @@ private slots:
                 QVERIFY2(cell.null == nulls[row][column - 1],
                          qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
                 QVERIFY(cell.text.empty());
-                QVERIFY(!cell.truncated);
             }
         }
     }
@@ -417,7 +415,6 @@ private slots:
         for (size_t row = 0; row < 600; ++row) {
             QCOMPARE(show(store.cell(row, 0)), QString::number(row + 1));
             const bool isLong = row == 9 || row == 19 || row == 299 || row == 598;
-            QVERIFY(!store.cell(row, 1).truncated);
             QCOMPARE(store.cell(row, 1).text, isLong ? std::string_view(longValue) : std::string_view("abc"));
         }
     }

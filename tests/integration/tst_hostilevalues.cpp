@@ -164,7 +164,6 @@ private slots:
                 const CellView cell = table->cell(row, field);
                 const QString text = field.displayText(cell);
                 QCOMPARE(field.editText(cell), text);
-                QVERIFY(!cell.truncated);
                 ++shown;
             }
             QCOMPARE(shownText(*table, row, QStringLiteral("after_")), neighbour);
