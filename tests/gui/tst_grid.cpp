@@ -221,13 +221,15 @@ private slots:
         QVERIFY(editor);
         if (byMenu) {
             bool triggered = false;
-            // The menu runs its own loop; pick Paste once it shows.
-            std::function<void()> pick = [&] {
+            // The menu runs its own loop; pick Paste once it shows. The timer
+            // stops with this scope, whether or not a menu came.
+            QTimer pick;
+            pick.setInterval(10);
+            connect(&pick, &QTimer::timeout, this, [&] {
                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (!menu) {
-                    QTimer::singleShot(10, pick);
+                if (!menu)
                     return;
-                }
+                pick.stop();
                 for (QAction* action : menu->actions()) {
                     if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste")) {
                         triggered = true;
@@ -235,8 +237,8 @@ private slots:
                     }
                 }
                 menu->close();
-            };
-            QTimer::singleShot(10, pick);
+            });
+            pick.start();
             device::click(editor, editor->rect().center(), Qt::RightButton);
             QTRY_VERIFY(triggered);
         } else {
