@@ -5,7 +5,7 @@
 #include "Sources.h"
 #include "app/KorvaloApplication.h"
 #include "catalogue/TADOTable.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "odbc/Environment.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"

@@ -2,7 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/NameList.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Contenders.h"
 
-#include "data/RowStore.h"
+#include "data/rows/RowStore.h"
 
 #include <sqlite3.h>
 

@@ -12,7 +12,7 @@
 #include "sql/NameInsertion.h"
 #include "sql/QueryCommand.h"
 #include "sql/StatementText.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 #include "catalogue/TADOTable.h"
 #include "view/GridDataActions.h"

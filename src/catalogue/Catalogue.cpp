@@ -1,7 +1,7 @@
 #include "catalogue/Catalogue.h"
 
 #include "core/Exception.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "odbc/Connection.h"
 #include "odbc/Names.h"
 #include "odbc/Statement.h"

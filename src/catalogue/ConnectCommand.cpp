@@ -1,7 +1,7 @@
 #include "catalogue/ConnectCommand.h"
 
 #include "catalogue/Catalogue.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 
 namespace {
 

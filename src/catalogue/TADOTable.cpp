@@ -1,8 +1,8 @@
 #include "catalogue/TADOTable.h"
 
 #include "catalogue/TableNameForm.h"
-#include "data/TADOConnection.h"
-#include "data/UpdateWriter.h"
+#include "data/sets/TADOConnection.h"
+#include "data/write/UpdateWriter.h"
 #include "odbc/Connection.h"
 #include "odbc/TableCommand.h"
 

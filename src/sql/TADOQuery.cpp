@@ -1,6 +1,6 @@
 #include "sql/TADOQuery.h"
 
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "odbc/Connection.h"
 #include "sql/StatementText.h"
 

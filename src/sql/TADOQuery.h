@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/TCustomADODataSet.h"
+#include "data/sets/TCustomADODataSet.h"
 #include "sql/ParameterMarking.h"
 #include "sql/QueryParameters.h"
 

@@ -1,6 +1,6 @@
 #include "view/CellEditor.h"
 
-#include "data/TField.h"
+#include "data/sets/TField.h"
 #include "core/PrintableText.h"
 #include "view/DataSetModel.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/CellValue.h"
+#include "data/rows/CellValue.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "view/DataSetModel.h"
 
-#include "data/TDataSet.h"
+#include "data/sets/TDataSet.h"
 #include "view/TDataSource.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "view/GridDataActions.h"
 
-#include "data/FieldType.h"
-#include "data/RowsExport.h"
-#include "data/TDataSet.h"
+#include "data/sets/FieldType.h"
+#include "data/export/RowsExport.h"
+#include "data/sets/TDataSet.h"
 #include "view/DataPresenter.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"

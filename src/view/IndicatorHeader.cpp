@@ -1,6 +1,6 @@
 #include "view/IndicatorHeader.h"
 
-#include "data/TDataSet.h"
+#include "data/sets/TDataSet.h"
 #include "view/DataSetModel.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "view/TDBGrid.h"
 
 #include "core/PrintableText.h"
-#include "data/TDataSet.h"
+#include "data/sets/TDataSet.h"
 #include "view/CellEditor.h"
 #include "view/DataSetModel.h"
 #include "view/IndicatorHeader.h"

@@ -1,6 +1,6 @@
 #include "view/TDataSource.h"
 
-#include "data/TDataSet.h"
+#include "data/sets/TDataSet.h"
 
 TDataSource::TDataSource(QObject* parent) : QObject(parent)
 {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "data/TDataSet.h"
+#include "data/sets/TDataSet.h"
 
 
 // Binds one data set to the grid and tells the grid when the binding or the

@@ -1,7 +1,7 @@
 #include "GuiTest.h"
 
 #include "app/Unit1.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 #include "catalogue/TADOTable.h"
 #include "odbc/Connection.h"

@@ -2,7 +2,7 @@
 
 #include "app/Unit1.h"
 #include "catalogue/TADOTable.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
 #include "sql/TADOQuery.h"

@@ -3,7 +3,7 @@
 #include "app/SelectionListBox.h"
 #include "app/Unit1.h"
 #include "catalogue/TADOTable.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
 #include "view/TDataSource.h"

@@ -2,7 +2,7 @@
 // test): read to its end through a table data set, every row read back
 // whole, edits of rows in the temporary file, the file gone after close and
 // after a kill, and a full disk stopping the reading once.
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "catalogue/TADOTable.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"

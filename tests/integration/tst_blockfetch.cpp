@@ -1,5 +1,5 @@
-#include "data/BlockFetcher.h"
-#include "data/RowStore.h"
+#include "data/rows/BlockFetcher.h"
+#include "data/rows/RowStore.h"
 #include "odbc/Connection.h"
 #include "odbc/dialect/Dialect.h"
 #include "odbc/Environment.h"

@@ -1,7 +1,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/ConnectCommand.h"
 #include "catalogue/TADOTable.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "odbc/Connection.h"
 #include "odbc/OdbcError.h"
 #include "odbc/Statement.h"

@@ -1,5 +1,5 @@
 #include "catalogue/TADOTable.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"

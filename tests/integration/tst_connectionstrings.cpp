@@ -1,5 +1,5 @@
 #include "catalogue/ConnectCommand.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "support/DriverTest.h"
 #include "support/HangGuard.h"
 #include "support/VectorNames.h"

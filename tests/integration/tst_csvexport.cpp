@@ -1,6 +1,6 @@
 #include "core/Exception.h"
-#include "data/RowsExport.h"
-#include "data/TADOConnection.h"
+#include "data/export/RowsExport.h"
+#include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"

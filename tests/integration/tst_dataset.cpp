@@ -1,6 +1,6 @@
 #include "catalogue/TADOTable.h"
-#include "data/BlockFetcher.h"
-#include "data/TADOConnection.h"
+#include "data/rows/BlockFetcher.h"
+#include "data/sets/TADOConnection.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
 #include "odbc/dialect/Dialect.h"

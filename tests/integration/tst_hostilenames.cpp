@@ -1,7 +1,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/TADOTable.h"
 #include "catalogue/TableSelection.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
 #include "support/FieldAccess.h"

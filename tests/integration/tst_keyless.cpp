@@ -1,5 +1,5 @@
 #include "catalogue/TADOTable.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "support/DriverTest.h"
 #include "support/FieldAccess.h"
 #include "support/RowSetFixture.h"

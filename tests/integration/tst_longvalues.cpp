@@ -1,4 +1,4 @@
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 #include "catalogue/TADOTable.h"
 #include "support/DriverTest.h"

@@ -2,7 +2,7 @@
 #include "catalogue/ConnectCommand.h"
 #include "catalogue/TADOTable.h"
 #include "catalogue/TableSelection.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "gui/GuiTest.h"
 #include "odbc/Connection.h"
 #include "odbc/Environment.h"

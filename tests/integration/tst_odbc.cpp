@@ -1,4 +1,4 @@
-#include "data/ParameterisedSql.h"
+#include "data/write/ParameterisedSql.h"
 #include "odbc/Connection.h"
 #include "odbc/ConnectionString.h"
 #include "odbc/OdbcApi.h"

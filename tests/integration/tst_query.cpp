@@ -1,4 +1,4 @@
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
 #include "sql/StatementText.h"

@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 #include "catalogue/TADOTable.h"
-#include "data/TADOConnection.h"
+#include "data/sets/TADOConnection.h"
 #include "gui/GuiTest.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"

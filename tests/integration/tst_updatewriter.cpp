@@ -1,4 +1,4 @@
-#include "data/UpdateWriter.h"
+#include "data/write/UpdateWriter.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
 #include "odbc/Statement.h"

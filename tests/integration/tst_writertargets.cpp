@@ -1,5 +1,5 @@
 #include "core/Exception.h"
-#include "data/UpdateWriter.h"
+#include "data/write/UpdateWriter.h"
 #include "odbc/TableCommand.h"
 #include "support/DriverTest.h"
 #include "support/RowSetFixture.h"

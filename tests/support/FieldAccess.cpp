@@ -1,6 +1,6 @@
 #include "support/FieldAccess.h"
 
-#include "data/TDataSet.h"
+#include "data/sets/TDataSet.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/CellValue.h"
-#include "data/UpdateWriter.h"
+#include "data/rows/CellValue.h"
+#include "data/write/UpdateWriter.h"
 #include "odbc/Connection.h"
 
 #include <QStringList>

@@ -1,5 +1,5 @@
 #include "core/Exception.h"
-#include "data/TField.h"
+#include "data/sets/TField.h"
 #include "support/DriverTest.h"
 
 #include <QTest>

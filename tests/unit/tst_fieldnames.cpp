@@ -1,4 +1,4 @@
-#include "data/FieldNames.h"
+#include "data/sets/FieldNames.h"
 #include "support/DriverTest.h"
 
 #include <QTest>

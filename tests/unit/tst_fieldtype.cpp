@@ -1,4 +1,4 @@
-#include "data/FieldType.h"
+#include "data/sets/FieldType.h"
 #include "support/DriverTest.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "data/ByteArena.h"
-#include "data/RowStore.h"
+#include "data/rows/ByteArena.h"
+#include "data/rows/RowStore.h"
 #include "support/DriverTest.h"
 #include "support/SpillTrace.h"
 

@@ -1,0 +1,466 @@
+#include "data/rows/BlockFetcher.h"
+
+#include "core/Exception.h"
+#include "data/rows/RowStore.h"
+#include "odbc/OdbcApi.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <stdexcept>
+
+namespace {
+
+// Bytes per cell of a text buffer, terminator included. Declared sizes are in
+// characters, and UTF-8 takes up to 4 bytes for one; numbers, dates and times
+// get room for their longest usual text whatever the driver declares.
+constexpr size_t kMinTextWidth = 32;
+// The first buffer of a column never exceeds this, so that a declared size of
+// 64 KiB or 4 GiB (long text types, unsized expressions) allocates little; a
+// value that does not fit comes back truncated and the column grows.
+constexpr size_t kMaxInitialWidth = 2048;
+// A column grows up to this per cell; longer values are always read again.
+constexpr size_t kMaxWidth = size_t(64) << 20;
+// A column that grows gets four times the room its longest value needs, up
+// to this, so that a later, somewhat longer value seldom has to be read
+// again: where a second cursor reads it, that means walking up to its row.
+constexpr size_t kHeadroomLimit = size_t(64) << 10;
+// All column buffers of one block together; wider rows make the block shorter.
+constexpr size_t kBlockBudget = size_t(32) << 20;
+// A null-only column needs its indicator only; the buffer is never looked at.
+constexpr size_t kNullOnlyWidth = 1;
+// Declared size 0: the driver does not know.
+constexpr size_t kUnknownChars = 255;
+
+size_t charsFor(const odbc::ColumnDescription& column)
+{
+    const size_t size = size_t(column.size);
+    switch (column.sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        // Multiplying a size of up to 4 GiB by 4 must not wrap.
+        return size == 0 ? 4 * kUnknownChars : std::min(size, kMaxInitialWidth) * 4;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        // As text, two hexadecimal digits a byte.
+        return size == 0 ? 2 * kUnknownChars : std::min(size, kMaxInitialWidth) * 2;
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        // "-9223372036854775808", "18446744073709551615"
+        return 20;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        // Digits, sign, point and a leading zero.
+        return std::min(size, kMaxInitialWidth) + 3;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        // "-1.7976931348623157e+308"
+        return 24;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return 10;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return std::max<size_t>(std::min(size, kMaxInitialWidth), 18);
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        // Nanoseconds and a time-zone offset.
+        return std::max<size_t>(std::min(size, kMaxInitialWidth), 39);
+    case SQL_GUID:
+        return 36;
+    default:
+        // Intervals, driver-specific types (uuid, json, arrays).
+        return size == 0 ? 4 * kUnknownChars : std::min(size, kMaxInitialWidth) * 4;
+    }
+}
+
+size_t initialWidth(const odbc::ColumnDescription& column)
+{
+    return std::clamp(charsFor(column) + 1, kMinTextWidth, kMaxInitialWidth);
+}
+
+void setAttribute(odbc::Statement& statement, SQLINTEGER attribute, SQLULEN value, const char* what)
+{
+    statement.check(odbc::api().SQLSetStmtAttr(statement.handle(), attribute,
+                                                reinterpret_cast<SQLPOINTER>(value), 0),
+                    what);
+}
+
+void setPointer(odbc::Statement& statement, SQLINTEGER attribute, void* pointer, const char* what)
+{
+    statement.check(odbc::api().SQLSetStmtAttr(statement.handle(), attribute, pointer, 0), what);
+}
+
+bool rowHoldsData(SQLUSMALLINT status)
+{
+    return status != SQL_ROW_NOROW && status != SQL_ROW_ERROR && status != SQL_ROW_DELETED;
+}
+
+[[noreturn]] void rowSetChanged()
+{
+    throw Exception("The rows changed while they were read; open them again");
+}
+
+} // namespace
+
+// The bound buffers of one statement: one array of cells and one of
+// indicators per column, one row status per row of a block.
+struct BlockFetcher::Buffers {
+    struct Column {
+        SQLSMALLINT cType = SQL_C_CHAR;
+        bool nullOnly = false;
+        // Bytes per row, the terminator included for text.
+        size_t width = 0;
+        std::unique_ptr<char[]> data;
+        // Rows the data array holds; 0 after the width changed.
+        size_t dataRows = 0;
+        std::vector<SQLLEN> indicators;
+        // Room a value of the last block asked for; 0 when all fitted.
+        size_t wanted = 0;
+        // The length the driver gave for the row's cut value; 0 when unknown.
+        size_t cutLength = 0;
+        // The row's value read again whole, which its cell points at.
+        std::string whole;
+    };
+
+    odbc::Statement& statement;
+    std::vector<Column> columns;
+    std::vector<SQLUSMALLINT> status;
+    SQLULEN fetched = 0;
+    // Rows asked of the driver per block, and the most asked for.
+    size_t rows = 0;
+    size_t blockRows = 0;
+    // Whether the statement points at these buffers.
+    bool bound = false;
+    std::vector<CellView> cells;
+
+    explicit Buffers(odbc::Statement& statement) : statement(statement) {}
+
+    // Binds a column to a new array for its width and the rows of a block.
+    void bind(size_t number)
+    {
+        Column& column = columns[number];
+        auto data = std::make_unique_for_overwrite<char[]>(column.width * rows);
+        statement.check(odbc::api().SQLBindCol(statement.handle(), SQLUSMALLINT(number + 1), column.cType,
+                                               data.get(), SQLLEN(column.width), column.indicators.data()),
+                        "SQLBindCol");
+        // The old array is freed only once the driver no longer points at it.
+        column.data = std::move(data);
+        column.dataRows = rows;
+    }
+
+    // Rows per block such that all arrays of a block stay within the budget.
+    size_t rowsForBudget() const
+    {
+        size_t rowWidth = 0;
+        for (const Column& column : columns)
+            rowWidth += column.width;
+        return std::clamp<size_t>(kBlockBudget / std::max<size_t>(rowWidth, 1), 1, blockRows);
+    }
+
+    // Sets the rows of a block; a driver may grant fewer (01S02), and one
+    // without block cursors refuses any more than one.
+    void setRows(size_t wanted)
+    {
+        if (!SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(statement.handle(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                                      reinterpret_cast<SQLPOINTER>(SQLULEN(wanted)), 0)))
+            setAttribute(statement, SQL_ATTR_ROW_ARRAY_SIZE, 1, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+        SQLULEN granted = 0;
+        statement.check(odbc::api().SQLGetStmtAttr(statement.handle(), SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0,
+                                                   nullptr),
+                        "SQLGetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+        rows = std::clamp<size_t>(granted, 1, wanted);
+    }
+
+    // Points the statement at the buffers.
+    void bindAll()
+    {
+        bound = true;
+        setAttribute(statement, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN,
+                     "SQLSetStmtAttr(SQL_ATTR_ROW_BIND_TYPE)");
+        setPointer(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+        setPointer(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
+        setRows(rowsForBudget());
+        for (size_t number = 0; number < columns.size(); ++number)
+            bind(number);
+    }
+
+    // Widens the columns whose values did not fit, for the blocks to come.
+    void growColumns()
+    {
+        bool grown = false;
+        for (Column& column : columns) {
+            if (column.wanted > column.width && column.width < kMaxWidth) {
+                const size_t needed = std::bit_ceil(column.wanted);
+                column.width = std::min(std::max(needed, std::min(4 * needed, kHeadroomLimit)), kMaxWidth);
+                column.dataRows = 0;
+                grown = true;
+            }
+            column.wanted = 0;
+        }
+        if (!grown)
+            return;
+        const size_t wanted = rowsForBudget();
+        if (wanted != rows)
+            setRows(wanted);
+        for (size_t number = 0; number < columns.size(); ++number) {
+            if (columns[number].dataRows < rows)
+                bind(number);
+        }
+    }
+
+    // A cell of a row of the fetched block; notes the room a longer value needs.
+    CellView cell(size_t number, size_t row)
+    {
+        Column& column = columns[number];
+        CellView cell;
+        const SQLLEN indicator = column.indicators[row];
+        if (indicator == SQL_NULL_DATA)
+            return cell;
+        cell.null = false;
+        if (column.nullOnly)
+            return cell;
+        const char* text = column.data.get() + row * column.width;
+        const size_t room = column.width - 1;
+        // SQL_NO_TOTAL: longer than the buffer by an unknown amount.
+        if (indicator < 0 || size_t(indicator) > room) {
+            // The driver filled the buffer and ended it; one that stops at a
+            // character boundary ends it sooner.
+            cell.text = std::string_view(text, strnlen(text, room));
+            cell.truncated = true;
+            column.cutLength = indicator < 0 ? 0 : size_t(indicator);
+            const size_t wanted = indicator < 0 ? 2 * column.width : size_t(indicator) + 1;
+            column.wanted = std::max(column.wanted, wanted);
+        } else {
+            cell.text = std::string_view(text, size_t(indicator));
+        }
+        return cell;
+    }
+
+    // Unbinds and resets every attribute the fetcher set; never throws.
+    void release() noexcept
+    {
+        if (!bound)
+            return;
+        bound = false;
+        const odbc::Api& api = odbc::api();
+        SQLHANDLE handle = statement.handle();
+        api.SQLFreeStmt(handle, SQL_UNBIND);
+        api.SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        api.SQLSetStmtAttr(handle, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        api.SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    }
+};
+
+// A second execution of the statement that moves forward only as far as the
+// rows whose cut values are asked for, and reads nothing else.
+class BlockFetcher::SecondCursor {
+public:
+    explicit SecondCursor(Reexecution reexecution) : reexecution_(std::move(reexecution))
+    {
+        setPointer(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+    }
+    SecondCursor(const SecondCursor&) = delete;
+    SecondCursor& operator=(const SecondCursor&) = delete;
+
+    // Makes the row (counted from 0, not before the last one) the current
+    // row; rows before it are skipped a block at a time.
+    void moveTo(size_t row)
+    {
+        if (row < next_)
+            rowSetChanged();
+        while (next_ < row)
+            next_ += fetch(std::min(row - next_, kBlockRows));
+        next_ += fetch(1);
+    }
+
+    odbc::Statement& statement() { return statement_; }
+
+private:
+    // Fetches up to this many rows with nothing bound; at least one must come.
+    size_t fetch(size_t rows)
+    {
+        if (rows != rows_) {
+            setAttribute(statement_, SQL_ATTR_ROW_ARRAY_SIZE, rows, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+            rows_ = rows;
+        }
+        fetched_ = 0;
+        const SQLRETURN rc = odbc::api().SQLFetch(statement_.handle());
+        if (rc == SQL_NO_DATA)
+            rowSetChanged();
+        statement_.check(rc, "SQLFetch");
+        const size_t fetched = std::min<size_t>(fetched_, rows);
+        if (fetched == 0)
+            rowSetChanged();
+        return fetched;
+    }
+
+    Reexecution reexecution_;
+    odbc::Statement& statement_ = reexecution_.statement;
+    SQLULEN fetched_ = 0;
+    size_t rows_ = 1;
+    // The number of the row the next fetch reaches.
+    size_t next_ = 0;
+};
+
+BlockFetcher::BlockFetcher(odbc::Statement& statement, const std::vector<odbc::ColumnDescription>& columns,
+                           std::vector<bool> nullOnly, CutValues cutValues, size_t blockRows)
+    : statement_(statement), buffers_(std::make_unique<Buffers>(statement)), cutValues_(std::move(cutValues))
+{
+    Buffers& buffers = *buffers_;
+    callRows_ = std::max<size_t>(blockRows, 1);
+    buffers.blockRows = cutValues_.reading == odbc::CutValueReading::RowByRow ? 1 : callRows_;
+    buffers.status.assign(buffers.blockRows, SQL_ROW_NOROW);
+    buffers.columns.resize(columns.size());
+    buffers.cells.resize(columns.size());
+    for (size_t number = 0; number < columns.size(); ++number) {
+        auto& column = buffers.columns[number];
+        column.nullOnly = number < nullOnly.size() && nullOnly[number];
+        column.cType = column.nullOnly ? SQL_C_BINARY : SQL_C_CHAR;
+        column.width = column.nullOnly ? kNullOnlyWidth : initialWidth(columns[number]);
+        column.indicators.assign(buffers.blockRows, SQL_NULL_DATA);
+    }
+    try {
+        buffers.bindAll();
+    } catch (...) {
+        buffers.release();
+        throw;
+    }
+}
+
+BlockFetcher::~BlockFetcher()
+{
+    buffers_->release();
+}
+
+size_t BlockFetcher::fetchBlock(RowStore& store)
+{
+    if (atEnd_)
+        return 0;
+    Buffers& buffers = *buffers_;
+    if (store.columnCount() != buffers.columns.size())
+        throw std::invalid_argument("BlockFetcher: the row store has another column count");
+    size_t appended = 0;
+    size_t delivered = 0;
+    for (;;) {
+        const size_t asked = buffers.rows;
+        // Some drivers leave the count of the last block at the end.
+        buffers.fetched = 0;
+        const SQLRETURN rc = odbc::api().SQLFetch(statement_.handle());
+        if (rc == SQL_NO_DATA) {
+            finish();
+            break;
+        }
+        statement_.check(rc, "SQLFetch");
+        const size_t fetched = std::min<size_t>(buffers.fetched, asked);
+        for (size_t row = 0; row < fetched; ++row) {
+            if (!rowHoldsData(buffers.status[row]))
+                continue;
+            bool cut = false;
+            for (size_t column = 0; column < buffers.columns.size(); ++column) {
+                buffers.cells[column] = buffers.cell(column, row);
+                cut = cut || buffers.cells[column].truncated;
+            }
+            if (cut)
+                readCutCells(row, driverRows_ + row);
+            store.append(buffers.cells);
+            ++appended;
+            ++rowsFetched_;
+        }
+        driverRows_ += fetched;
+        delivered += fetched;
+        if (secondCursor_) {
+            // From here on SQLGetData reads the row at hand, so the second
+            // cursor never walks on. Buffers keep their widths: the driver
+            // read this way fills every buffer to its end
+            // (measured: 16 KB cells made reading a million rows about 50 % slower).
+            secondCursor_.reset();
+            cutValues_.reading = odbc::CutValueReading::RowByRow;
+            buffers.blockRows = 1;
+            buffers.setRows(1);
+            buffersGrow_ = false;
+        }
+        if (buffersGrow_)
+            buffers.growColumns();
+        // A full block may be followed by more rows. A short one ends the row
+        // set: the next fetch only confirms the end, and is done at once so
+        // that the cursor does not stay open until the next block is asked for.
+        // Read row by row, a call still reads a block's worth of rows.
+        if (fetched == asked && cutValues_.reading == odbc::CutValueReading::RowByRow && delivered < callRows_)
+            continue;
+        if (fetched == asked)
+            break;
+        if (fetched == 0) {
+            finish();
+            break;
+        }
+    }
+    return appended;
+}
+
+void BlockFetcher::readCutCells(size_t rowInBlock, size_t row)
+{
+    Buffers& buffers = *buffers_;
+    odbc::Statement* source = &statement_;
+    switch (cutValues_.reading) {
+    case odbc::CutValueReading::InBlock:
+        statement_.check(odbc::api().SQLSetPos(statement_.handle(), SQLSETPOSIROW(rowInBlock + 1), SQL_POSITION,
+                                               SQL_LOCK_NO_CHANGE),
+                         "SQLSetPos");
+        break;
+    case odbc::CutValueReading::RowByRow:
+        // The block is this one row.
+        break;
+    case odbc::CutValueReading::SecondCursor:
+        if (!secondCursor_) {
+            if (!cutValues_.reexecute)
+                throw std::logic_error("BlockFetcher: no way to execute the statement again");
+            secondCursor_ = std::make_unique<SecondCursor>(cutValues_.reexecute());
+        }
+        secondCursor_->moveTo(row);
+        source = &secondCursor_->statement();
+        break;
+    }
+    for (size_t number = 0; number < buffers.columns.size(); ++number) {
+        CellView& cell = buffers.cells[number];
+        if (!cell.truncated)
+            continue;
+        Buffers::Column& column = buffers.columns[number];
+        std::optional<std::string> whole = source->text(SQLUSMALLINT(number + 1));
+        // Another row's value, or the row changed since the first reading.
+        if (!whole || !whole->starts_with(cell.text) || (column.cutLength != 0 && whole->size() != column.cutLength))
+            rowSetChanged();
+        column.whole = std::move(*whole);
+        cell.text = column.whole;
+        cell.truncated = false;
+    }
+}
+
+void BlockFetcher::finish()
+{
+    atEnd_ = true;
+    secondCursor_.reset();
+    const SQLRETURN closed = odbc::api().SQLFreeStmt(statement_.handle(), SQL_CLOSE);
+    // The diagnostics are read before the release's calls clear them.
+    std::exception_ptr failure;
+    try {
+        statement_.check(closed, "SQLFreeStmt(SQL_CLOSE)");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    buffers_->release();
+    if (failure)
+        std::rethrow_exception(failure);
+}

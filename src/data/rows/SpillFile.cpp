@@ -1,0 +1,104 @@
+#include "data/rows/SpillFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat status{};
+    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string cacheFolder()
+{
+    std::string folder = environment("XDG_CACHE_HOME");
+    if (folder.empty() || folder[0] != '/') {
+        const std::string home = environment("HOME");
+        if (home.empty())
+            return {};
+        folder = home + "/.cache";
+    }
+    // The usual place may not exist yet in a fresh account.
+    if (!isFolder(folder))
+        mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+[[noreturn]] void fail(const std::string& what, int error)
+{
+    throw SpillFile::Failure(what + " (" + std::strerror(error) + ")");
+}
+
+// A file without a name where the file system allows it, else a named one
+// whose name goes at once.
+int openUnlinked(const std::string& folder)
+{
+    const int made = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0)
+        return made;
+    std::string name = folder + "/korvalo-rows-XXXXXX";
+    std::vector<char> path(name.begin(), name.end());
+    path.push_back('\0');
+    const int named = mkostemp(path.data(), O_CLOEXEC);
+    if (named < 0)
+        fail("no temporary file for rows could be made in " + folder, errno);
+    unlink(path.data());
+    return named;
+}
+
+} // namespace
+
+std::string SpillFile::folder()
+{
+    const std::string temporary = environment("TMPDIR");
+    if (isFolder(temporary))
+        return temporary;
+    const std::string cache = cacheFolder();
+    if (isFolder(cache))
+        return cache;
+    return "/tmp";
+}
+
+SpillFile::SpillFile() : folder_(folder()), descriptor_(openUnlinked(folder_)) {}
+
+SpillFile::~SpillFile()
+{
+    close(descriptor_);
+}
+
+void SpillFile::moveOnto(std::byte* at, size_t size)
+{
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t step = pwrite(descriptor_, at + written, size - written, off_t(size_ + written));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0) {
+            const int error = step < 0 ? errno : ENOSPC;
+            // The part written is not used; give its room back if possible
+            // (else the next write overwrites it).
+            [[maybe_unused]] const int trimmed = ftruncate(descriptor_, off_t(size_));
+            fail("the temporary file for rows in " + folder_ + " cannot grow", error);
+        }
+        written += size_t(step);
+    }
+    void* mapped = mmap(at, size, PROT_READ, MAP_SHARED | MAP_FIXED, descriptor_, off_t(size_));
+    if (mapped == MAP_FAILED)
+        fail("the temporary file for rows cannot be mapped", errno);
+    size_ += size;
+}

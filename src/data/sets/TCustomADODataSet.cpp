@@ -1,0 +1,226 @@
+#include "data/sets/TCustomADODataSet.h"
+
+#include "data/rows/BlockFetcher.h"
+#include "data/sets/FieldNames.h"
+#include "data/sets/FieldType.h"
+#include "data/rows/RowStore.h"
+#include "data/sets/TADOConnection.h"
+#include "data/write/UpdateWriter.h"
+#include "odbc/Connection.h"
+#include "odbc/dialect/Dialect.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// Idle reading gives the window back after this long, so typing and
+// scrolling never wait on it noticeably.
+constexpr int sliceMilliseconds = 8;
+
+} // namespace
+
+TCustomADODataSet::TCustomADODataSet(const QString& name, TADOConnection& connection, QObject* parent)
+    : TDataSet(name, parent), connection_(connection), store_(std::make_unique<RowStore>())
+{
+    connection_.attach(this);
+    idleReader_.setInterval(0);
+    connect(&idleReader_, &QTimer::timeout, this, &TCustomADODataSet::readSlice);
+}
+
+TCustomADODataSet::~TCustomADODataSet()
+{
+    closeCursor();
+    connection_.detach(this);
+}
+
+std::vector<TField> TCustomADODataSet::openCursor()
+{
+    try {
+        statement_ = std::make_unique<odbc::Statement>(execute(connection_.odbc()));
+        columns_ = statement_->describeColumns();
+        if (hiddenColumnCount() > columns_.size())
+            fail(QStringLiteral("The row set lacks its row identifier"));
+        writer_ = UpdateWriter::forRowSet(connection_.odbc(), *statement_, columns_, hiddenColumnCount());
+        std::vector<bool> nullOnly;
+        for (const odbc::ColumnDescription& column : columns_)
+            nullOnly.push_back(showsTypeNameOnly(fieldTypeFor(column.sqlType)));
+        store_->reset(columns_.size());
+        BlockFetcher::CutValues cutValues{odbc::dialectOf(connection_.odbc()).cutValueReading,
+                                          [this] { return executeApart(); }};
+        fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly), std::move(cutValues));
+        if (fetchBlock())
+            idleReader_.start();
+        return makeFields();
+    } catch (...) {
+        closeCursor();
+        throw;
+    }
+}
+
+// A second statement on the shared connection would make the driver that
+// reads cut values this way read the rest of the first into memory: the
+// command runs again on a connection of its own, opened from the same
+// connection string.
+BlockFetcher::Reexecution TCustomADODataSet::executeApart()
+{
+    auto connection = connection_.openAnother();
+    odbc::Statement statement = execute(*connection);
+    return {std::move(connection), std::move(statement)};
+}
+
+std::vector<TField> TCustomADODataSet::makeFields() const
+{
+    const size_t visible = columns_.size() - hiddenColumnCount();
+    QStringList names;
+    for (size_t column = 0; column < visible; ++column)
+        names << QString::fromStdString(columns_[column].name);
+    names = fieldNames(names);
+    std::vector<TField> fields;
+    fields.reserve(visible);
+    for (size_t column = 0; column < visible; ++column) {
+        const odbc::ColumnDescription& description = columns_[column];
+        const bool readOnly = writer_ && !writer_->writable(column);
+        fields.emplace_back(names[qsizetype(column)], fieldTypeFor(description.sqlType),
+                            description.sqlType, description.size, description.decimalDigits,
+                            column, readOnly);
+    }
+    return fields;
+}
+
+void TCustomADODataSet::closeCursor() noexcept
+{
+    stopReading();
+    writer_.reset();
+    statement_.reset();
+    columns_.clear();
+    store_->reset(0);
+}
+
+void TCustomADODataSet::stopReading() noexcept
+{
+    idleReader_.stop();
+    // The fetcher unbinds its buffers from the statement, so it goes first.
+    fetcher_.reset();
+    if (statement_)
+        statement_->closeCursor();
+}
+
+bool TCustomADODataSet::fetchBlock()
+{
+    if (!fetcher_)
+        return false;
+    try {
+        fetcher_->fetchBlock(*store_);
+    } catch (...) {
+        stopReading();
+        throw;
+    }
+    if (!fetcher_->atEnd())
+        return true;
+    // The cursor is closed at the end: no read lock stays on the data source.
+    stopReading();
+    return false;
+}
+
+// Reads blocks while more are wanted; the rows that arrived are reported
+// also when a block fails.
+template <typename MoreWanted>
+void TCustomADODataSet::readWhile(MoreWanted moreWanted)
+{
+    const qsizetype first = storedRowCount();
+    try {
+        while (moreWanted() && fetchBlock()) {
+        }
+    } catch (...) {
+        rowsArrived(first, storedRowCount() - first);
+        throw;
+    }
+    rowsArrived(first, storedRowCount() - first);
+}
+
+void TCustomADODataSet::readSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    try {
+        readWhile([&] { return !slice.hasExpired(sliceMilliseconds); });
+    } catch (const std::exception& error) {
+        emit readFailed(QString::fromUtf8(error.what()));
+    }
+}
+
+void TCustomADODataSet::setRowMemoryBudget(size_t bytes)
+{
+    if (Active())
+        fail(QStringLiteral("Cannot change the memory budget of an open dataset"));
+    store_ = std::make_unique<RowStore>(0, bytes);
+}
+
+bool TCustomADODataSet::allRowsRead() const
+{
+    return !fetcher_;
+}
+
+void TCustomADODataSet::fetchAll()
+{
+    readWhile([] { return true; });
+}
+
+bool TCustomADODataSet::ensureRow(qsizetype storedRow)
+{
+    readWhile([&] { return storedRow >= storedRowCount(); });
+    return storedRow < storedRowCount();
+}
+
+bool TCustomADODataSet::canModify() const
+{
+    return writer_ != nullptr;
+}
+
+CellView TCustomADODataSet::storedCell(qsizetype storedRow, size_t column) const
+{
+    return store_->cell(size_t(storedRow), column);
+}
+
+RowValues TCustomADODataSet::storedRow(qsizetype storedRow) const
+{
+    return store_->values(size_t(storedRow));
+}
+
+qsizetype TCustomADODataSet::storedRowCount() const
+{
+    return qsizetype(store_->rowCount());
+}
+
+// Every write first reads the rest of the row set, so that no read cursor is
+// open while the writer runs its transaction on the same connection.
+void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values,
+                                    const std::vector<bool>& changed)
+{
+    fetchAll();
+    store_->replace(size_t(storedRow), writer_->update(store_->values(size_t(storedRow)), values, changed));
+}
+
+void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values,
+                                    const std::vector<bool>& given)
+{
+    fetchAll();
+    store_->insert(size_t(storedRow), writer_->insert(values, given));
+}
+
+void TCustomADODataSet::writeDelete(qsizetype storedRow)
+{
+    fetchAll();
+    writer_->remove(store_->values(size_t(storedRow)));
+    store_->remove(size_t(storedRow));
+}
+
+CellValue TCustomADODataSet::readWholeValue(qsizetype storedRow, size_t column)
+{
+    // Without a base table and a way to tell its rows apart there is no
+    // telling which row a value would come from.
+    if (!writer_)
+        fail(QStringLiteral("The row cannot be identified exactly (no single base table with a key, "
+                            "row identifier or comparable values), so its value is not read"));
+    return writer_->readWhole(store_->values(size_t(storedRow)), column);
+}

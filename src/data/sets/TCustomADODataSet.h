@@ -1,0 +1,83 @@
+#pragma once
+
+#include "data/rows/BlockFetcher.h"
+#include "data/sets/TDataSet.h"
+#include "odbc/Statement.h"
+
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class TADOConnection;
+class RowStore;
+class UpdateWriter;
+
+// A data set whose rows come from one statement on the shared connection.
+// Opening reads the first block of rows; the rest is read in short slices
+// while the window is idle, and at once when a move or a write needs it.
+// Changes go through an update writer where the row set allows them.
+class TCustomADODataSet : public TDataSet {
+    Q_OBJECT
+public:
+    TCustomADODataSet(const QString& name, TADOConnection& connection, QObject* parent = nullptr);
+    ~TCustomADODataSet() override;
+
+    TADOConnection& connection() const { return connection_; }
+    // The columns of the open row set, hidden ones included; empty while closed.
+    const std::vector<odbc::ColumnDescription>& columns() const { return columns_; }
+
+    // Row data held in memory before the rest of the rows goes to a temporary
+    // file: RowStore::kMemoryBudget, or less where a test proves the file on
+    // a small result. Only while closed.
+    void setRowMemoryBudget(size_t bytes);
+
+    bool allRowsRead() const override;
+    void fetchAll() override;
+    bool canModify() const override;
+
+signals:
+    // Reading the rest of the row set in idle time failed; the rows read so
+    // far stay, and reading has stopped.
+    void readFailed(const QString& message);
+
+protected:
+    // Runs the data set's command on the connection (the shared one, or a
+    // second one that reads cut values again); the returned statement is
+    // positioned on a row set.
+    virtual odbc::Statement execute(odbc::Connection& connection) = 0;
+    // How many trailing columns of the row set identify rows and get no field.
+    virtual size_t hiddenColumnCount() const { return 0; }
+
+private:
+    std::vector<TField> openCursor() override;
+    void closeCursor() noexcept override;
+    CellView storedCell(qsizetype storedRow, size_t column) const override;
+    RowValues storedRow(qsizetype storedRow) const override;
+    qsizetype storedRowCount() const override;
+    bool ensureRow(qsizetype storedRow) override;
+    void writeUpdate(qsizetype storedRow, const RowValues& values,
+                     const std::vector<bool>& changed) override;
+    void writeInsert(qsizetype storedRow, const RowValues& values,
+                     const std::vector<bool>& given) override;
+    void writeDelete(qsizetype storedRow) override;
+    CellValue readWholeValue(qsizetype storedRow, size_t column) override;
+    size_t columnCount() const override { return columns_.size(); }
+
+    std::vector<TField> makeFields() const;
+    BlockFetcher::Reexecution executeApart();
+    // Reads one more block; false at the end.
+    bool fetchBlock();
+    template <typename MoreWanted>
+    void readWhile(MoreWanted moreWanted);
+    void readSlice();
+    void stopReading() noexcept;
+
+    TADOConnection& connection_;
+    std::unique_ptr<odbc::Statement> statement_;
+    std::vector<odbc::ColumnDescription> columns_;
+    std::unique_ptr<RowStore> store_;
+    std::unique_ptr<BlockFetcher> fetcher_;
+    std::unique_ptr<UpdateWriter> writer_;
+    QTimer idleReader_;
+};

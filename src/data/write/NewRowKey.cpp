@@ -1,0 +1,102 @@
+#include "data/write/NewRowKey.h"
+
+#include "data/write/RowSetTarget.h"
+#include "odbc/Connection.h"
+#include "odbc/Names.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kNone = size_t(-1);
+
+} // namespace
+
+NewRowKey::NewRowKey(odbc::Connection& connection, const odbc::Dialect& dialect, const RowSetTarget& target)
+    : connection_(connection), dialect_(dialect), target_(target)
+{
+}
+
+std::string NewRowKey::returningClause() const
+{
+    if (dialect_.insertedKey != odbc::InsertedKey::Returning || target_.primaryKey.empty())
+        return {};
+    std::string clause = " RETURNING ";
+    for (const std::string& key : target_.primaryKey) {
+        if (&key != &target_.primaryKey.front())
+            clause += ", ";
+        clause += odbc::quotedIdentifier(key, connection_.identifierQuote());
+    }
+    return clause;
+}
+
+std::vector<Condition> NewRowKey::find(odbc::Statement& insert, const RowValues& sent, const std::vector<bool>& given)
+{
+    if (!returningClause().empty())
+        return returned(insert);
+    if (auto key = givenKey(sent, given, nullptr))
+        return *key;
+    if (dialect_.insertedKey == odbc::InsertedKey::RowIdentifierQuery && target_.rowIdentifier.size() == 1) {
+        odbc::ParameterDescription type;
+        type.sqlType = SQL_BIGINT;
+        return {{target_.rowIdentifier.front(), queryValue(dialect_.insertedKeyQuery), type}};
+    }
+    // The last auto-increment value is the new row's only for a key column
+    // that is auto-increment and was given no value.
+    if (dialect_.insertedKey == odbc::InsertedKey::AutoIncrementQuery) {
+        size_t missing = kNone;
+        auto key = givenKey(sent, given, &missing);
+        if (key && missing != kNone && target_.columns[missing].autoIncrement) {
+            const TargetColumn& column = target_.columns[missing];
+            key->push_back({column.expression, queryValue(dialect_.insertedKeyQuery), column.type});
+            return *key;
+        }
+    }
+    return {};
+}
+
+std::vector<Condition> NewRowKey::returned(odbc::Statement& insert) const
+{
+    std::vector<Condition> key;
+    if (!insert.fetch())
+        return key;
+    for (size_t index = 0; index < target_.primaryKey.size(); ++index) {
+        const auto column = SQLUSMALLINT(index + 1);
+        key.push_back({odbc::quotedIdentifier(target_.primaryKey[index], connection_.identifierQuote()),
+                       insert.text(column), parameterType(insert.describeColumn(column))});
+    }
+    insert.closeCursor();
+    return key;
+}
+
+// The primary key from the values sent; none when the table has no key or a
+// key column has no value. With "missing", one key column of the row set may
+// lack a value: its column comes back there.
+std::optional<std::vector<Condition>> NewRowKey::givenKey(const RowValues& sent, const std::vector<bool>& given,
+                                                          size_t* missing) const
+{
+    if (target_.primaryKey.empty())
+        return std::nullopt;
+    std::vector<Condition> key;
+    for (const std::string& name : target_.primaryKey) {
+        auto found = std::find_if(target_.columns.begin(), target_.columns.end(),
+                                  [&](const TargetColumn& column) { return column.baseColumn == name; });
+        const size_t column = size_t(found - target_.columns.begin());
+        if (found != target_.columns.end() && given[column] && sent[column])
+            key.push_back({found->expression, sent[column], found->type});
+        else if (missing && *missing == kNone && found != target_.columns.end())
+            *missing = column;
+        else
+            return std::nullopt;
+    }
+    return key;
+}
+
+CellValue NewRowKey::queryValue(const std::string& sql)
+{
+    odbc::Statement statement = connection_.statement();
+    statement.execDirect(sql);
+    return statement.fetch() ? statement.text(1) : CellValue();
+}

@@ -1,0 +1,183 @@
+#include "data/write/RowSetTarget.h"
+
+#include "odbc/ColumnOrigin.h"
+#include "odbc/Connection.h"
+#include "odbc/KeyCatalogue.h"
+#include "odbc/Names.h"
+#include "odbc/TableCatalogue.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+
+namespace {
+
+SQLSMALLINT narrowType(SQLSMALLINT type)
+{
+    switch (type) {
+    case SQL_WCHAR: return SQL_CHAR;
+    case SQL_WVARCHAR: return SQL_VARCHAR;
+    case SQL_WLONGVARCHAR: return SQL_LONGVARCHAR;
+    default: return type;
+    }
+}
+
+bool isComparable(SQLSMALLINT type)
+{
+    switch (narrowType(type)) {
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_LONGVARCHAR:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The tables the columns come from, in column order, that the catalogue
+// lists as tables: some drivers name a view as a column's base table.
+std::vector<odbc::TableName> candidateTables(odbc::Connection& connection,
+                                             const std::vector<odbc::ColumnOrigin>& origins, size_t visible)
+{
+    std::vector<odbc::TableName> tried;
+    std::vector<odbc::TableName> tables;
+    for (size_t column = 0; column < visible; ++column) {
+        const odbc::ColumnOrigin& origin = origins[column];
+        if (origin.table.empty() || origin.column.empty())
+            continue;
+        const odbc::TableName name = odbc::tableName(connection, origin.catalog, origin.schema, origin.table);
+        if (std::find(tried.begin(), tried.end(), name) != tried.end())
+            continue;
+        tried.push_back(name);
+        if (odbc::tableType(connection, name) == "TABLE")
+            tables.push_back(name);
+    }
+    return tables;
+}
+
+// Fills in a visible column; marks each base column writable only once, so
+// that "SELECT a, a" cannot set one column twice.
+void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& origin,
+                     const std::vector<odbc::CatalogueColumn>& realColumns, RowSetTarget& target,
+                     TargetColumn& column, SQLSMALLINT describedType)
+{
+    if (origin.table.empty() || origin.column.empty()
+        || odbc::tableName(connection, origin.catalog, origin.schema, origin.table) != target.table)
+        return;
+    // Some drivers name an alias as its own base column: a real column must exist
+    // under that exact name, and with the column's type.
+    const bool real = std::any_of(realColumns.begin(), realColumns.end(), [&](const odbc::CatalogueColumn& c) {
+        return c.name == origin.column && narrowType(c.sqlType) == narrowType(describedType);
+    });
+    if (!real)
+        return;
+    const bool seen = std::any_of(target.columns.begin(), target.columns.end(),
+                                  [&](const TargetColumn& other) { return other.baseColumn == origin.column; });
+    column.baseColumn = origin.column;
+    column.expression = odbc::quotedIdentifier(origin.column, connection.identifierQuote());
+    column.autoIncrement = origin.autoIncrement;
+    column.comparable = isComparable(describedType);
+    // SQL_DESC_UPDATABLE is trusted only for "no": some drivers say yes to anything.
+    column.writable = !seen && !origin.autoIncrement && origin.updatable != SQL_ATTR_READONLY;
+}
+
+std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visible)
+{
+    std::vector<RowIdentity::Part> parts;
+    auto partFor = [&](size_t column) {
+        return RowIdentity::Part{column, target.columns[column].expression, target.columns[column].type};
+    };
+    for (const std::string& key : target.primaryKey) {
+        auto found = std::find_if(target.columns.begin(), target.columns.begin() + ptrdiff_t(visible),
+                                  [&](const TargetColumn& column) { return column.baseColumn == key; });
+        if (found == target.columns.begin() + ptrdiff_t(visible))
+            break;
+        parts.push_back(partFor(size_t(found - target.columns.begin())));
+    }
+    if (!target.primaryKey.empty() && parts.size() == target.primaryKey.size())
+        return RowIdentity(RowIdentity::Kind::PrimaryKey, std::move(parts));
+
+    parts.clear();
+    for (size_t column = visible; column < target.columns.size(); ++column) {
+        if (!target.columns[column].expression.empty())
+            parts.push_back(partFor(column));
+    }
+    if (!parts.empty())
+        return RowIdentity(RowIdentity::Kind::RowIdentifier, std::move(parts));
+
+    for (size_t column = 0; column < visible; ++column) {
+        const TargetColumn& candidate = target.columns[column];
+        const bool first = std::none_of(target.columns.begin(), target.columns.begin() + ptrdiff_t(column),
+                                        [&](const TargetColumn& c) { return c.baseColumn == candidate.baseColumn; });
+        if (!candidate.baseColumn.empty() && candidate.comparable && first)
+            parts.push_back(partFor(column));
+    }
+    if (!parts.empty())
+        return RowIdentity(RowIdentity::Kind::AllValues, std::move(parts));
+    return std::nullopt;
+}
+
+// The target in one table; none when no column of it is writable or its rows
+// cannot be told apart.
+std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::TableName& table,
+                                     const std::vector<odbc::ColumnOrigin>& origins,
+                                     const std::vector<odbc::ColumnDescription>& columns, size_t visible)
+{
+    const auto realColumns = odbc::tableColumns(connection, table);
+    RowSetTarget target{table, odbc::qualifiedName(connection, table), {},
+                        odbc::primaryKeyColumns(connection, table),
+                        odbc::pseudoRowIdentifier(connection, table, realColumns),
+                        RowIdentity(RowIdentity::Kind::AllValues, {})};
+    for (size_t index = 0; index < columns.size(); ++index) {
+        TargetColumn column;
+        column.name = columns[index].name;
+        column.type = parameterType(columns[index]);
+        if (index < visible)
+            describeVisible(connection, origins[index], realColumns, target, column, columns[index].sqlType);
+        target.columns.push_back(std::move(column));
+    }
+    // Hidden columns are the table command's row identifier, in the order
+    // the catalogue names it.
+    const size_t hidden = columns.size() - visible;
+    const bool hiddenFromTable = std::all_of(origins.begin() + ptrdiff_t(visible), origins.end(), [&](const auto& origin) {
+        return origin.table.empty()
+               || odbc::tableName(connection, origin.catalog, origin.schema, origin.table) == target.table;
+    });
+    if (hidden > 0 && hidden == target.rowIdentifier.size() && hiddenFromTable) {
+        for (size_t index = 0; index < hidden; ++index)
+            target.columns[visible + index].expression = target.rowIdentifier[index];
+    }
+
+    const bool anyWritable = std::any_of(target.columns.begin(), target.columns.end(),
+                                         [](const TargetColumn& column) { return column.writable; });
+    std::optional<RowIdentity> identity = rowIdentity(target, visible);
+    if (!anyWritable || !identity)
+        return std::nullopt;
+    target.identity = std::move(*identity);
+    return target;
+}
+
+} // namespace
+
+std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection, const odbc::Statement& statement,
+                                         const std::vector<odbc::ColumnDescription>& columns,
+                                         size_t hiddenColumns)
+{
+    const std::vector<odbc::ColumnOrigin> origins = odbc::columnOrigins(statement);
+    if (origins.size() != columns.size() || hiddenColumns > columns.size())
+        return std::nullopt;
+    const size_t visible = columns.size() - hiddenColumns;
+    std::optional<RowSetTarget> byValues;
+    for (const odbc::TableName& table : candidateTables(connection, origins, visible)) {
+        std::optional<RowSetTarget> target = targetIn(connection, table, origins, columns, visible);
+        if (target && target->identity.kind() != RowIdentity::Kind::AllValues)
+            return target;
+        if (target && !byValues)
+            byValues = std::move(target);
+    }
+    return byValues;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/write/RowIdentity.h"
+#include "odbc/Statement.h"
+#include "odbc/TableName.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace odbc {
+class Connection;
+}
+
+// One row-set column as the base table sees it.
+struct TargetColumn {
+    std::string name;
+    // The base table's column it shows; empty for expressions, other tables'
+    // columns and hidden row identifiers.
+    std::string baseColumn;
+    // How statements name it: the quoted base column or a pseudo column;
+    // empty when the base table has nothing for it.
+    std::string expression;
+    odbc::ParameterDescription type;
+    // Whether its text compares exactly with the stored value: not floating
+    // point (the text round trip is not exact), not long text or binary.
+    bool comparable = false;
+    bool writable = false;
+    bool autoIncrement = false;
+};
+
+// The base table a row set's changes go to, what each column is there, and
+// how rows are found.
+struct RowSetTarget {
+    odbc::TableName table;
+    std::string qualifiedName;
+    std::vector<TargetColumn> columns;
+    // The base table's primary key and pseudo row identifier columns, whether
+    // or not the row set holds them.
+    std::vector<std::string> primaryKey;
+    std::vector<std::string> rowIdentifier;
+    RowIdentity identity;
+};
+
+// Checks what the driver says of each column against the catalogue: a column
+// belongs to a table only when the catalogue lists that table as a TABLE and
+// has a column of exactly its base column name and of its type. The base
+// table is the first, in column order, whose rows the row set tells apart by
+// key or row identifier, else the first it tells apart by their values. None
+// when no such table has a writable column.
+std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection, const odbc::Statement& statement,
+                                         const std::vector<odbc::ColumnDescription>& columns,
+                                         size_t hiddenColumns);

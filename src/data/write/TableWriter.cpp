@@ -1,0 +1,195 @@
+#include "data/write/TableWriter.h"
+
+#include "core/Exception.h"
+#include "data/write/ExactConditions.h"
+#include "data/write/NewRowKey.h"
+#include "data/write/WholeValueReader.h"
+#include "odbc/Connection.h"
+#include "odbc/OdbcError.h"
+#include "odbc/Transaction.h"
+
+namespace {
+
+// Exactly one row may be affected; anything else is rolled back.
+void requireOneRow(SQLLEN count, const std::string& action)
+{
+    if (count == 1)
+        return;
+    if (count == 0)
+        throw Exception("Row cannot be located for " + action
+                        + ". Some values may have been changed since it was last read.");
+    if (count < 0)
+        throw Exception("The data source does not tell how many rows it changed. Nothing was changed.");
+    throw Exception("Row cannot be told apart from other rows: " + std::to_string(count)
+                    + " rows match it. Nothing was changed.");
+}
+
+} // namespace
+
+TableWriter::TableWriter(odbc::Connection& connection, RowSetTarget target, const odbc::Dialect& dialect)
+    : connection_(connection), target_(std::move(target)), dialect_(dialect)
+{
+}
+
+bool TableWriter::writable(size_t column) const
+{
+    return column < target_.columns.size() && target_.columns[column].writable;
+}
+
+RowValues TableWriter::update(const RowValues& original, const RowValues& current, const std::vector<bool>& changed)
+{
+    checkRow(original);
+    checkRow(current);
+    const std::vector<size_t> columns = flaggedColumns(changed);
+    if (columns.empty())
+        return original;
+    checkSendable(current, columns);
+
+    RowValues after = original;
+    ParameterisedSql sql("UPDATE " + target_.qualifiedName + " SET ");
+    std::vector<Condition> conditions = target_.identity.conditions(original);
+    std::vector<Condition> holdsNewValues;
+    for (size_t column : columns) {
+        const TargetColumn& target = target_.columns[column];
+        after[column] = current[column];
+        if (column != columns.front())
+            sql += ", ";
+        sql += target.expression + " = ";
+        sql.parameter(current[column], target.type);
+        if (target.comparable && !target_.identity.covers(column)) {
+            conditions.push_back({target.expression, original[column], target.type});
+            holdsNewValues.push_back({target.expression, current[column], target.type});
+        }
+    }
+    sql.where(exactConditions(conditions, dialect_));
+    const std::vector<Condition> afterKey = target_.identity.conditions(after);
+    {
+        odbc::Transaction transaction(connection_, dialect_.transactionControl);
+        SQLLEN count = sql.execute(connection_).rowCount();
+        // Where only changed rows count, a row that already held the new
+        // values counts 0.
+        if (count == 0 && dialect_.updateCountsChangedRows) {
+            holdsNewValues.insert(holdsNewValues.begin(), afterKey.begin(), afterKey.end());
+            count = countRows(holdsNewValues);
+        }
+        requireOneRow(count, "updating");
+        transaction.commit();
+    }
+    return readBack(afterKey, after);
+}
+
+void TableWriter::remove(const RowValues& original)
+{
+    checkRow(original);
+    ParameterisedSql sql("DELETE FROM " + target_.qualifiedName);
+    sql.where(exactConditions(target_.identity.conditions(original), dialect_));
+    odbc::Transaction transaction(connection_, dialect_.transactionControl);
+    requireOneRow(sql.execute(connection_).rowCount(), "deleting");
+    transaction.commit();
+}
+
+RowValues TableWriter::insert(const RowValues& values, const std::vector<bool>& given)
+{
+    checkRow(values);
+    const std::vector<size_t> columns = flaggedColumns(given);
+    checkSendable(values, columns);
+    RowValues sent(values.size());
+    ParameterisedSql sql("INSERT INTO " + target_.qualifiedName);
+    if (columns.empty())
+        sql += " " + dialect_.emptyInsert;
+    for (size_t column : columns) {
+        sql += (column == columns.front() ? " (" : ", ") + target_.columns[column].expression;
+        sent[column] = values[column];
+    }
+    for (size_t column : columns) {
+        sql += column == columns.front() ? ") VALUES (" : ", ";
+        sql.parameter(values[column], target_.columns[column].type);
+    }
+    if (!columns.empty())
+        sql += ")";
+    NewRowKey newRowKey(connection_, dialect_, target_);
+    sql += newRowKey.returningClause();
+
+    std::vector<Condition> key;
+    {
+        odbc::Transaction transaction(connection_, dialect_.transactionControl);
+        odbc::Statement statement = sql.execute(connection_);
+        if (statement.rowCount() != 1)
+            throw Exception("The data source did not add the row.");
+        key = newRowKey.find(statement, sent, given);
+        transaction.commit();
+    }
+    return key.empty() ? sent : readBack(key, sent);
+}
+
+CellValue TableWriter::readWhole(const RowValues& original, size_t column)
+{
+    return WholeValueReader(connection_, target_, dialect_).read(original, column);
+}
+
+std::vector<size_t> TableWriter::flaggedColumns(const std::vector<bool>& flags) const
+{
+    if (flags.size() != target_.columns.size())
+        throw Exception("A row's flags do not match the row set's columns");
+    std::vector<size_t> columns;
+    for (size_t column = 0; column < flags.size(); ++column) {
+        if (!flags[column])
+            continue;
+        if (!target_.columns[column].writable)
+            throw Exception("Field '" + target_.columns[column].name + "' cannot be modified");
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+void TableWriter::checkSendable(const RowValues& values, const std::vector<size_t>& columns) const
+{
+    if (dialect_.textKeepsNulBytes)
+        return;
+    for (size_t column : columns) {
+        if (values[column] && values[column]->find('\0') != std::string::npos)
+            throw Exception("The value of field '" + target_.columns[column].name
+                            + "' holds a NUL character, which the data source would cut off. Nothing was changed.");
+    }
+}
+
+void TableWriter::checkRow(const RowValues& row) const
+{
+    if (row.size() != target_.columns.size())
+        throw Exception("A row's values do not match the row set's columns");
+}
+
+SQLLEN TableWriter::countRows(const std::vector<Condition>& conditions)
+{
+    ParameterisedSql sql("SELECT COUNT(*) FROM " + target_.qualifiedName);
+    sql.where(exactConditions(conditions, dialect_));
+    odbc::Statement statement = sql.execute(connection_);
+    return statement.fetch() ? SQLLEN(std::stoll(statement.text(1).value_or("0"))) : 0;
+}
+
+RowValues TableWriter::readBack(const std::vector<Condition>& conditions, const RowValues& fallback)
+{
+    ParameterisedSql sql("SELECT ");
+    std::vector<size_t> selected;
+    for (size_t column = 0; column < target_.columns.size(); ++column) {
+        if (target_.columns[column].expression.empty())
+            continue;
+        sql += (selected.empty() ? "" : ", ") + target_.columns[column].expression;
+        selected.push_back(column);
+    }
+    sql += " FROM " + target_.qualifiedName;
+    sql.where(exactConditions(conditions, dialect_));
+    try {
+        odbc::Statement statement = sql.execute(connection_);
+        if (!statement.fetch())
+            return fallback;
+        RowValues row = fallback;
+        for (size_t index = 0; index < selected.size(); ++index)
+            row[selected[index]] = statement.text(SQLUSMALLINT(index + 1));
+        // A second row means the conditions do not single it out.
+        return statement.fetch() ? fallback : row;
+    } catch (const odbc::OdbcError&) {
+        // The change itself is committed; the data set keeps what it sent.
+        return fallback;
+    }
+}

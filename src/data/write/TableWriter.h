@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/write/RowSetTarget.h"
+#include "data/write/UpdateWriter.h"
+#include "odbc/dialect/Dialect.h"
+
+// The update writer for a row set whose base table and row identity are
+// known: builds each statement, runs it in its own transaction and reads the
+// row back.
+class TableWriter final : public UpdateWriter {
+public:
+    TableWriter(odbc::Connection& connection, RowSetTarget target, const odbc::Dialect& dialect);
+
+    bool writable(size_t column) const override;
+    RowValues update(const RowValues& original, const RowValues& current,
+                     const std::vector<bool>& changed) override;
+    void remove(const RowValues& original) override;
+    RowValues insert(const RowValues& values, const std::vector<bool>& given) override;
+    CellValue readWhole(const RowValues& original, size_t column) override;
+
+private:
+    // The columns flagged; throws Exception for one that cannot be written.
+    std::vector<size_t> flaggedColumns(const std::vector<bool>& flags) const;
+    void checkRow(const RowValues& row) const;
+    // Throws Exception for a value the driver would not send whole.
+    void checkSendable(const RowValues& values, const std::vector<size_t>& columns) const;
+    SQLLEN countRows(const std::vector<Condition>& conditions);
+    // The row as the data source holds it, found by the conditions; the
+    // fallback where it cannot be read back.
+    RowValues readBack(const std::vector<Condition>& conditions, const RowValues& fallback);
+
+    odbc::Connection& connection_;
+    RowSetTarget target_;
+    const odbc::Dialect& dialect_;
+};

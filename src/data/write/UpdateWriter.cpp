@@ -1,0 +1,57 @@
+#include "data/write/UpdateWriter.h"
+
+#include "data/write/RowSetTarget.h"
+#include "data/write/TableWriter.h"
+#include "odbc/Connection.h"
+#include "odbc/KeyCatalogue.h"
+#include "odbc/OdbcError.h"
+#include "odbc/TableCatalogue.h"
+#include "odbc/TableName.h"
+
+std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connection, odbc::Statement& statement,
+                                                      const std::vector<odbc::ColumnDescription>& columns,
+                                                      size_t hiddenColumns)
+{
+    try {
+        std::optional<RowSetTarget> target = rowSetTarget(connection, statement, columns, hiddenColumns);
+        if (!target)
+            return nullptr;
+        return std::make_unique<TableWriter>(connection, std::move(*target), odbc::dialectOf(connection));
+    } catch (const odbc::OdbcError&) {
+        // A driver that cannot describe where its columns come from gives a
+        // row set that is only shown, not one that fails to open.
+        return nullptr;
+    }
+}
+
+namespace {
+
+std::optional<std::string> rowIdentifierFromCatalogue(odbc::Connection& connection,
+                                                      const std::vector<std::string>& tableNameParts)
+{
+    const odbc::TableName name = odbc::tableName(connection, tableNameParts);
+    if (name.table.empty() || odbc::tableType(connection, name) != "TABLE"
+        || !odbc::primaryKeyColumns(connection, name).empty())
+        return std::nullopt;
+    const auto pseudo = odbc::pseudoRowIdentifier(connection, name, odbc::tableColumns(connection, name));
+    if (pseudo.empty())
+        return std::nullopt;
+    std::string expression;
+    for (const std::string& column : pseudo)
+        expression += (expression.empty() ? "" : ", ") + column;
+    return expression;
+}
+
+} // namespace
+
+std::optional<std::string> hiddenRowIdentifier(odbc::Connection& connection,
+                                               const std::vector<std::string>& tableNameParts)
+{
+    // A driver without these catalogue calls shows the table by its columns
+    // alone; a connection that is really gone fails the table's own command.
+    try {
+        return rowIdentifierFromCatalogue(connection, tableNameParts);
+    } catch (const odbc::OdbcError&) {
+        return std::nullopt;
+    }
+}

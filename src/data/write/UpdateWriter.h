@@ -1,0 +1,59 @@
+#pragma once
+
+#include "data/rows/CellValue.h"
+#include "odbc/Statement.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace odbc {
+class Connection;
+}
+
+// Sends a row set's changes to its base table with optimistic locking. Rows
+// are found by the primary key present in the row set, by a row identifier
+// fetched as a hidden trailing column, or else by all their original
+// comparable values; every statement runs in a transaction that is committed
+// only when exactly one row was affected. Values always travel as parameters.
+class UpdateWriter {
+public:
+    // A writer for the row set of the executed statement, or null when its
+    // rows cannot be changed (no single base table, a column that is not a
+    // real column of it, no way to tell rows apart). The last hiddenColumns
+    // columns are row identifiers that the data set shows no field for.
+    static std::unique_ptr<UpdateWriter> forRowSet(odbc::Connection& connection,
+                                                   odbc::Statement& statement,
+                                                   const std::vector<odbc::ColumnDescription>& columns,
+                                                   size_t hiddenColumns);
+    virtual ~UpdateWriter() = default;
+
+    // Whether a value of this row-set column may be sent: false for
+    // expressions, other tables' columns, auto-increment and read-only columns.
+    virtual bool writable(size_t column) const = 0;
+
+    // Sends the changed columns of a row read as original; returns the row as
+    // the data source now holds it. Throws Exception when no row or more than
+    // one would be affected (nothing is then changed) and OdbcError when the
+    // data source refuses.
+    virtual RowValues update(const RowValues& original, const RowValues& current,
+                             const std::vector<bool>& changed) = 0;
+    virtual void remove(const RowValues& original) = 0;
+    // Adds a row with the given columns' values; returns the new row as the
+    // data source holds it, its key and row identifier included, so that it
+    // can be changed again at once.
+    virtual RowValues insert(const RowValues& values, const std::vector<bool>& given) = 0;
+    // One column's whole value of a row read as original, read from the base
+    // table (raw bytes for binary columns). Throws Exception when the row
+    // cannot be found or told apart from others.
+    virtual CellValue readWhole(const RowValues& original, size_t column) = 0;
+};
+
+// The row identifier a table command should fetch as a hidden trailing column
+// for a table without a primary key (a rowid pseudo column), as an expression for
+// its select list (odbc::tableCommandSql's trailing expression); none when
+// the table has a primary key, is a view, or the driver names no pseudo
+// column.
+std::optional<std::string> hiddenRowIdentifier(odbc::Connection& connection,
+                                               const std::vector<std::string>& tableNameParts);
