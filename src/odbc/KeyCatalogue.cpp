@@ -69,4 +69,13 @@ std::vector<std::string> pseudoRowIdentifier(Connection& connection, const Table
     return columns;
 }
 
+std::string unhiddenName(const std::vector<std::string>& names, const std::vector<CatalogueColumn>& realColumns)
+{
+    for (const std::string& name : names) {
+        if (!isRealColumn(name, realColumns))
+            return name;
+    }
+    return {};
+}
+
 } // namespace odbc

@@ -20,4 +20,8 @@ std::vector<std::string> primaryKeyColumns(Connection& connection, const TableNa
 std::vector<std::string> pseudoRowIdentifier(Connection& connection, const TableName& name,
                                              const std::vector<CatalogueColumn>& realColumns);
 
+// The first of the names that no real column of the table hides; empty when
+// each is hidden.
+std::string unhiddenName(const std::vector<std::string>& names, const std::vector<CatalogueColumn>& realColumns);
+
 } // namespace odbc

@@ -260,7 +260,7 @@ private slots:
         RowValues plain = row;
         plain[1] = "plain";
         set.writer()->update(row, plain, flags(3, {1}));
-        const RowValues inserted = set.writer()->insert({"3", value.toStdString(), "30"}, flags(3, {0, 1, 2}));
+        const RowValues inserted = set.writer()->insert({"3", value.toStdString(), "30"}, flags(3, {0, 1, 2})).values;
         QCOMPARE(QString::fromStdString(inserted[1].value_or("")), value);
         QCOMPARE(rowsOf(database.connection(), kItems),
                  QStringList({"1|plain|10", "2|b|20", "3|" + value + "|30"}));

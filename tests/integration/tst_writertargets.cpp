@@ -143,7 +143,7 @@ private slots:
         set.writer()->remove(set.rows()[0]);
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|z"}));
 
-        const RowValues added = set.writer()->insert({"1", "z", {}}, flags(3, {0, 1}));
+        const RowValues added = set.writer()->insert({"1", "z", {}}, flags(3, {0, 1})).values;
         QCOMPARE(joined(added), QStringLiteral("1|z|3"));
         current = added;
         current[1] = "n";
@@ -171,8 +171,8 @@ private slots:
         RowSetFixture set(database);
         set.open(all);
         QVERIFY(set.writer());
-        const RowValues added = id.isNull() ? set.writer()->insert({{}, "new", {}}, flags(3, {1}))
-                                            : set.writer()->insert({id.toStdString(), "new", {}}, flags(3, {0, 1}));
+        const RowValues added = id.isNull() ? set.writer()->insert({{}, "new", {}}, flags(3, {1})).values
+                                            : set.writer()->insert({id.toStdString(), "new", {}}, flags(3, {0, 1})).values;
         QVERIFY(added[0]);
         QCOMPARE(joined(added), QStringLiteral("%1|new|7").arg(QString::fromStdString(*added[0])));
         QCOMPARE(rowsOf(database.connection(), all).value(1), joined(added));
@@ -185,16 +185,18 @@ private slots:
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|old|7"}));
     }
 
-    // Without a key the new row cannot be found again where the driver names
-    // no row identifier: the values sent come back.
+    // Without a key the new row is found again by SQLite's row identifier or
+    // by what PostgreSQL's INSERT returns; MariaDB tells nothing of it, so
+    // the values sent come back, marked as not found.
     void insertWithoutKey()
     {
         ScratchDatabase database;
         database.exec("CREATE TABLE u (name VARCHAR(20), qty INTEGER DEFAULT 7)");
         RowSetFixture set(database);
         set.open("SELECT name, qty FROM u");
-        const RowValues added = set.writer()->insert({"new", "ignored"}, flags(2, {0}));
-        QCOMPARE(joined(added), forDriver("new|7", "new|NULL", "new|NULL"));
+        const UpdateWriter::InsertedRow added = set.writer()->insert({"new", "ignored"}, flags(2, {0}));
+        QCOMPARE(joined(added.values), forDriver("new|7", "new|7", "new|NULL"));
+        QCOMPARE(added.foundAgain, currentDriver() != Driver::MariaDB);
         QCOMPARE(rowsOf(database.connection(), "SELECT name, qty FROM u"), QStringList({"new|7"}));
     }
 
@@ -248,7 +250,7 @@ private slots:
         current[1] = "changed";
         set.writer()->update(set.rows()[0], current, flags(2, {1}));
         set.writer()->remove(set.rows()[1]);
-        QCOMPARE(joined(set.writer()->insert({"3", "new"}, flags(2, {0, 1}))), QStringLiteral("3|new"));
+        QCOMPARE(joined(set.writer()->insert({"3", "new"}, flags(2, {0, 1})).values), QStringLiteral("3|new"));
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|changed", "3|new"}));
     }
 };

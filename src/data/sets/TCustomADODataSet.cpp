@@ -1,15 +1,18 @@
 #include "data/sets/TCustomADODataSet.h"
 
+#include "core/Exception.h"
 #include "data/rows/BlockFetcher.h"
+#include "data/rows/RowStore.h"
 #include "data/sets/FieldNames.h"
 #include "data/sets/FieldType.h"
-#include "data/rows/RowStore.h"
 #include "data/sets/TADOConnection.h"
 #include "data/write/UpdateWriter.h"
 #include "odbc/Connection.h"
 #include "odbc/dialect/Dialect.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -91,6 +94,7 @@ void TCustomADODataSet::closeCursor() noexcept
 {
     stopReading();
     writer_.reset();
+    unfoundRows_.clear();
     statement_.reset();
     columns_.clear();
     store_->reset(0);
@@ -197,6 +201,7 @@ qsizetype TCustomADODataSet::storedRowCount() const
 void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& changed)
 {
+    requireFound(storedRow);
     fetchAll();
     store_->replace(size_t(storedRow), writer_->update(store_->values(size_t(storedRow)), values, changed));
 }
@@ -205,14 +210,38 @@ void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values
                                     const std::vector<bool>& given)
 {
     fetchAll();
-    store_->insert(size_t(storedRow), writer_->insert(values, given));
+    UpdateWriter::InsertedRow added = writer_->insert(values, given);
+    store_->insert(size_t(storedRow), added.values);
+    shiftUnfound(storedRow, 1);
+    if (!added.foundAgain)
+        unfoundRows_.insert(std::lower_bound(unfoundRows_.begin(), unfoundRows_.end(), storedRow), storedRow);
 }
 
 void TCustomADODataSet::writeDelete(qsizetype storedRow)
 {
+    requireFound(storedRow);
     fetchAll();
     writer_->remove(store_->values(size_t(storedRow)));
     store_->remove(size_t(storedRow));
+    shiftUnfound(storedRow + 1, -1);
+}
+
+// A row kept as typed may differ from the stored one in any value the data
+// source filled in, so matching it by its values could reach another row.
+void TCustomADODataSet::requireFound(qsizetype storedRow) const
+{
+    if (std::binary_search(unfoundRows_.begin(), unfoundRows_.end(), storedRow))
+        throw Exception("This row was added to a table that gives no key, row identifier or generated value "
+                        "to find it by, so it cannot be found again exactly. Read the rows again (choose the "
+                        "table again or run the query again) to change it or see its values.");
+}
+
+void TCustomADODataSet::shiftUnfound(qsizetype from, qsizetype by)
+{
+    for (qsizetype& row : unfoundRows_) {
+        if (row >= from)
+            row += by;
+    }
 }
 
 CellValue TCustomADODataSet::readWholeValue(qsizetype storedRow, size_t column)
@@ -222,5 +251,6 @@ CellValue TCustomADODataSet::readWholeValue(qsizetype storedRow, size_t column)
     if (!writer_)
         fail(QStringLiteral("The row cannot be identified exactly (no single base table with a key, "
                             "row identifier or comparable values), so its value is not read"));
+    requireFound(storedRow);
     return writer_->readWhole(store_->values(size_t(storedRow)), column);
 }

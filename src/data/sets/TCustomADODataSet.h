@@ -65,6 +65,10 @@ private:
     size_t columnCount() const override { return columns_.size(); }
 
     std::vector<TField> makeFields() const;
+    // Throws for a row added without a way to find it again.
+    void requireFound(qsizetype storedRow) const;
+    // Keeps the numbers of rows not found again in step with the store.
+    void shiftUnfound(qsizetype from, qsizetype by);
     BlockFetcher::Reexecution executeApart();
     // Reads one more block; false at the end.
     bool fetchBlock();
@@ -79,5 +83,8 @@ private:
     std::unique_ptr<RowStore> store_;
     std::unique_ptr<BlockFetcher> fetcher_;
     std::unique_ptr<UpdateWriter> writer_;
+    // Stored rows added as typed because nothing finds them again exactly,
+    // in ascending order.
+    std::vector<qsizetype> unfoundRows_;
     QTimer idleReader_;
 };

@@ -2,7 +2,6 @@
 
 #include "data/write/RowSetTarget.h"
 #include "odbc/Connection.h"
-#include "odbc/Names.h"
 
 #include <sqlext.h>
 
@@ -19,29 +18,39 @@ NewRowKey::NewRowKey(odbc::Connection& connection, const odbc::Dialect& dialect,
 {
 }
 
+std::vector<size_t> NewRowKey::returnedColumns() const
+{
+    std::vector<size_t> columns;
+    for (size_t column = 0; column < target_.columns.size(); ++column) {
+        if (!target_.columns[column].expression.empty())
+            columns.push_back(column);
+    }
+    return columns;
+}
+
+// The whole row as stored, so that a table without a key gets its defaults
+// and its trigger's values back as surely as one with a key.
 std::string NewRowKey::returningClause() const
 {
-    if (dialect_.insertedKey != odbc::InsertedKey::Returning || target_.primaryKey.empty())
+    const std::vector<size_t> columns = returnedColumns();
+    if (dialect_.insertedKey != odbc::InsertedKey::Returning || columns.empty())
         return {};
     std::string clause = " RETURNING ";
-    for (const std::string& key : target_.primaryKey) {
-        if (&key != &target_.primaryKey.front())
-            clause += ", ";
-        clause += odbc::quotedIdentifier(key, connection_.identifierQuote());
-    }
+    for (size_t column : columns)
+        clause += (column == columns.front() ? "" : ", ") + target_.columns[column].expression;
     return clause;
 }
 
-std::vector<Condition> NewRowKey::find(odbc::Statement& insert, const RowValues& sent, const std::vector<bool>& given)
+NewRowKey::Found NewRowKey::find(odbc::Statement& insert, const RowValues& sent, const std::vector<bool>& given)
 {
     if (!returningClause().empty())
-        return returned(insert);
+        return {returned(insert, sent), {}};
     if (auto key = givenKey(sent, given, nullptr))
-        return *key;
-    if (dialect_.insertedKey == odbc::InsertedKey::RowIdentifierQuery && target_.rowIdentifier.size() == 1) {
+        return {std::nullopt, *key};
+    if (dialect_.insertedKey == odbc::InsertedKey::RowIdentifierQuery && !target_.newRowIdentifier.empty()) {
         odbc::ParameterDescription type;
         type.sqlType = SQL_BIGINT;
-        return {{target_.rowIdentifier.front(), queryValue(dialect_.insertedKeyQuery), type}};
+        return {std::nullopt, {{target_.newRowIdentifier, queryValue(dialect_.insertedKeyQuery), type}}};
     }
     // The last auto-increment value is the new row's only for a key column
     // that is auto-increment and was given no value.
@@ -51,24 +60,22 @@ std::vector<Condition> NewRowKey::find(odbc::Statement& insert, const RowValues&
         if (key && missing != kNone && target_.columns[missing].autoIncrement) {
             const TargetColumn& column = target_.columns[missing];
             key->push_back({column.expression, queryValue(dialect_.insertedKeyQuery), column.type});
-            return *key;
+            return {std::nullopt, *key};
         }
     }
     return {};
 }
 
-std::vector<Condition> NewRowKey::returned(odbc::Statement& insert) const
+std::optional<RowValues> NewRowKey::returned(odbc::Statement& insert, const RowValues& sent) const
 {
-    std::vector<Condition> key;
     if (!insert.fetch())
-        return key;
-    for (size_t index = 0; index < target_.primaryKey.size(); ++index) {
-        const auto column = SQLUSMALLINT(index + 1);
-        key.push_back({odbc::quotedIdentifier(target_.primaryKey[index], connection_.identifierQuote()),
-                       insert.text(column), parameterType(insert.describeColumn(column))});
-    }
+        return std::nullopt;
+    RowValues row = sent;
+    const std::vector<size_t> columns = returnedColumns();
+    for (size_t index = 0; index < columns.size(); ++index)
+        row[columns[index]] = insert.text(SQLUSMALLINT(index + 1));
     insert.closeCursor();
-    return key;
+    return row;
 }
 
 // The primary key from the values sent; none when the table has no key or a

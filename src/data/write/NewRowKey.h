@@ -17,19 +17,28 @@ struct RowSetTarget;
 // source has its own SQL.
 class NewRowKey {
 public:
+    // What is known of the new row: the row itself as stored, where the
+    // INSERT returns it, else conditions that find it; neither where it
+    // cannot be found again (no key, no row identifier, no value the data
+    // source made and tells).
+    struct Found {
+        std::optional<RowValues> stored;
+        std::vector<Condition> key;
+    };
+
     NewRowKey(odbc::Connection& connection, const odbc::Dialect& dialect, const RowSetTarget& target);
 
-    // What the INSERT must end with to return the key; empty where the key
-    // is read another way.
+    // What the INSERT must end with to return the stored row; empty where
+    // the row is found another way.
     std::string returningClause() const;
 
-    // Conditions that find the new row, read in the inserting transaction
-    // right after the INSERT; empty when the row cannot be found again (no
-    // key, or one the data source made and does not tell).
-    std::vector<Condition> find(odbc::Statement& insert, const RowValues& sent, const std::vector<bool>& given);
+    // Run in the inserting transaction right after the INSERT.
+    Found find(odbc::Statement& insert, const RowValues& sent, const std::vector<bool>& given);
 
 private:
-    std::vector<Condition> returned(odbc::Statement& insert) const;
+    // The target columns that the data source can return, in row-set order.
+    std::vector<size_t> returnedColumns() const;
+    std::optional<RowValues> returned(odbc::Statement& insert, const RowValues& sent) const;
     std::optional<std::vector<Condition>> givenKey(const RowValues& sent, const std::vector<bool>& given,
                                                    size_t* missing) const;
     CellValue queryValue(const std::string& sql);

@@ -5,6 +5,7 @@
 #include "odbc/KeyCatalogue.h"
 #include "odbc/Names.h"
 #include "odbc/TableCatalogue.h"
+#include "odbc/dialect/Dialect.h"
 
 #include <sqlext.h>
 
@@ -130,8 +131,13 @@ std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::T
     const auto realColumns = odbc::tableColumns(connection, table);
     RowSetTarget target{table, odbc::qualifiedName(connection, table), {},
                         odbc::primaryKeyColumns(connection, table),
-                        odbc::pseudoRowIdentifier(connection, table, realColumns),
+                        odbc::pseudoRowIdentifier(connection, table, realColumns), {},
                         RowIdentity(RowIdentity::Kind::AllValues, {})};
+    const odbc::Dialect& dialect = odbc::dialectOf(connection);
+    if (dialect.insertedKey == odbc::InsertedKey::RowIdentifierQuery)
+        target.newRowIdentifier = target.rowIdentifier.size() == 1
+                                      ? target.rowIdentifier.front()
+                                      : odbc::unhiddenName(dialect.rowIdentifierNames, realColumns);
     for (size_t index = 0; index < columns.size(); ++index) {
         TargetColumn column;
         column.name = columns[index].name;

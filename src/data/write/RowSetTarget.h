@@ -39,6 +39,9 @@ struct RowSetTarget {
     // or not the row set holds them.
     std::vector<std::string> primaryKey;
     std::vector<std::string> rowIdentifier;
+    // The pseudo column by which the dialect's query finds a row just added;
+    // empty where it has none.
+    std::string newRowIdentifier;
     RowIdentity identity;
 };
 

@@ -75,7 +75,7 @@ RowValues TableWriter::update(const RowValues& original, const RowValues& curren
         requireOneRow(count, "updating");
         transaction.commit();
     }
-    return readBack(afterKey, after);
+    return readBack(afterKey, after).value_or(after);
 }
 
 void TableWriter::remove(const RowValues& original)
@@ -88,7 +88,7 @@ void TableWriter::remove(const RowValues& original)
     transaction.commit();
 }
 
-RowValues TableWriter::insert(const RowValues& values, const std::vector<bool>& given)
+UpdateWriter::InsertedRow TableWriter::insert(const RowValues& values, const std::vector<bool>& given)
 {
     checkRow(values);
     const std::vector<size_t> columns = flaggedColumns(given);
@@ -110,16 +110,21 @@ RowValues TableWriter::insert(const RowValues& values, const std::vector<bool>& 
     NewRowKey newRowKey(connection_, dialect_, target_);
     sql += newRowKey.returningClause();
 
-    std::vector<Condition> key;
+    NewRowKey::Found found;
     {
         odbc::Transaction transaction(connection_, dialect_.transactionControl);
         odbc::Statement statement = sql.execute(connection_);
         if (statement.rowCount() != 1)
             throw Exception("The data source did not add the row.");
-        key = newRowKey.find(statement, sent, given);
+        found = newRowKey.find(statement, sent, given);
         transaction.commit();
     }
-    return key.empty() ? sent : readBack(key, sent);
+    if (found.stored)
+        return {std::move(*found.stored), true};
+    std::optional<RowValues> stored = found.key.empty() ? std::nullopt : readBack(found.key, sent);
+    if (stored)
+        return {std::move(*stored), true};
+    return {std::move(sent), false};
 }
 
 CellValue TableWriter::readWhole(const RowValues& original, size_t column)
@@ -167,7 +172,7 @@ SQLLEN TableWriter::countRows(const std::vector<Condition>& conditions)
     return statement.fetch() ? SQLLEN(std::stoll(statement.text(1).value_or("0"))) : 0;
 }
 
-RowValues TableWriter::readBack(const std::vector<Condition>& conditions, const RowValues& fallback)
+std::optional<RowValues> TableWriter::readBack(const std::vector<Condition>& conditions, const RowValues& sent)
 {
     ParameterisedSql sql("SELECT ");
     std::vector<size_t> selected;
@@ -182,14 +187,16 @@ RowValues TableWriter::readBack(const std::vector<Condition>& conditions, const 
     try {
         odbc::Statement statement = sql.execute(connection_);
         if (!statement.fetch())
-            return fallback;
-        RowValues row = fallback;
+            return std::nullopt;
+        RowValues row = sent;
         for (size_t index = 0; index < selected.size(); ++index)
             row[selected[index]] = statement.text(SQLUSMALLINT(index + 1));
         // A second row means the conditions do not single it out.
-        return statement.fetch() ? fallback : row;
+        if (statement.fetch())
+            return std::nullopt;
+        return row;
     } catch (const odbc::OdbcError&) {
         // The change itself is committed; the data set keeps what it sent.
-        return fallback;
+        return std::nullopt;
     }
 }

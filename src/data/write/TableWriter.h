@@ -15,7 +15,7 @@ public:
     RowValues update(const RowValues& original, const RowValues& current,
                      const std::vector<bool>& changed) override;
     void remove(const RowValues& original) override;
-    RowValues insert(const RowValues& values, const std::vector<bool>& given) override;
+    InsertedRow insert(const RowValues& values, const std::vector<bool>& given) override;
     CellValue readWhole(const RowValues& original, size_t column) override;
 
 private:
@@ -25,9 +25,9 @@ private:
     // Throws Exception for a value the driver would not send whole.
     void checkSendable(const RowValues& values, const std::vector<size_t>& columns) const;
     SQLLEN countRows(const std::vector<Condition>& conditions);
-    // The row as the data source holds it, found by the conditions; the
-    // fallback where it cannot be read back.
-    RowValues readBack(const std::vector<Condition>& conditions, const RowValues& fallback);
+    // The row as the data source holds it, found by the conditions; none
+    // where they find no row, or more than one.
+    std::optional<RowValues> readBack(const std::vector<Condition>& conditions, const RowValues& sent);
 
     odbc::Connection& connection_;
     RowSetTarget target_;

@@ -40,10 +40,16 @@ public:
     virtual RowValues update(const RowValues& original, const RowValues& current,
                              const std::vector<bool>& changed) = 0;
     virtual void remove(const RowValues& original) = 0;
-    // Adds a row with the given columns' values; returns the new row as the
-    // data source holds it, its key and row identifier included, so that it
-    // can be changed again at once.
-    virtual RowValues insert(const RowValues& values, const std::vector<bool>& given) = 0;
+    // A row just added, as the data set keeps it.
+    struct InsertedRow {
+        RowValues values;
+        // Read back as the data source holds it, its key and row identifier
+        // included, so that it can be changed again at once. When false the
+        // values are the ones sent: nothing finds the row again exactly.
+        bool foundAgain = false;
+    };
+    // Adds a row with the given columns' values.
+    virtual InsertedRow insert(const RowValues& values, const std::vector<bool>& given) = 0;
     // One column's whole value of a row read as original, read from the base
     // table (raw bytes for binary columns). Throws Exception when the row
     // cannot be found or told apart from others.

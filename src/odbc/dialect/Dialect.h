@@ -71,6 +71,11 @@ struct Dialect {
     // run.
     InsertedKey insertedKey = InsertedKey::NotTold;
     std::string insertedKeyQuery{};
+    // For RowIdentifierQuery: the names of the pseudo column every row of a
+    // table has, which the query's value finds also where the driver names
+    // a key as the table's best row identifier; the first that no real
+    // column hides is used.
+    std::vector<std::string> rowIdentifierNames{};
 
     // A text comparison made exact, as before + expression + after; both
     // empty where the data source's own "=" compares exactly already.

@@ -28,6 +28,9 @@ const Dialect& sqlite()
         // For a table whose key is its row identifier, or that has no key.
         .insertedKey = InsertedKey::RowIdentifierQuery,
         .insertedKeyQuery = "SELECT last_insert_rowid()",
+        // A table without a row identifier fails "no such column": its key
+        // cannot be generated, so a new row there is found by its given key.
+        .rowIdentifierNames = {"_ROWID_", "ROWID", "OID"},
         // A column may be declared NOCASE or RTRIM.
         .exactTextAfter = " COLLATE BINARY",
         // The driver ends a text parameter at its first NUL byte and stores
