@@ -17,7 +17,8 @@ odbc::Statement TADOTable::execute(odbc::Connection& connection)
         fail(QStringLiteral("Missing TableName property"));
     const std::string form = TableCommandName(tableName_).toStdString();
     rowIdentifier_ = hiddenRowIdentifier(connection, odbc::tableNameParts(form)).value_or(std::string());
+    command_ = odbc::tableCommandSql(form, connection.identifierQuote(), rowIdentifier_);
     odbc::Statement statement = connection.statement();
-    statement.execDirect(odbc::tableCommandSql(form, connection.identifierQuote(), rowIdentifier_));
+    statement.execDirect(command_);
     return statement;
 }

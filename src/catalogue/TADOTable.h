@@ -15,6 +15,7 @@ public:
 
 protected:
     odbc::Statement execute(odbc::Connection& connection) override;
+    std::string executedText() const override { return command_; }
     size_t hiddenColumnCount() const override { return rowIdentifier_.empty() ? 0 : 1; }
 
 private:
@@ -22,4 +23,6 @@ private:
     // The row identifier fetched after the table's columns, for a table
     // without a primary key; empty when none.
     std::string rowIdentifier_;
+    // The table command as last run.
+    std::string command_;
 };

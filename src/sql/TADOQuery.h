@@ -26,6 +26,7 @@ public:
 
 protected:
     odbc::Statement execute(odbc::Connection& connection) override;
+    std::string executedText() const override { return marked_.text.toStdString(); }
 
 private:
     void describe();

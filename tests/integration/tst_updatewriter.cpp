@@ -160,7 +160,7 @@ private slots:
         RowSetFixture set(database, options);
         odbc::Statement statement = set.connection().statement();
         statement.execDirect(kItems);
-        const auto writer = UpdateWriter::forRowSet(set.connection(), statement, statement.describeColumns(), 0);
+        const auto writer = UpdateWriter::forRowSet(set.connection(), statement, kItems, statement.describeColumns(), 0);
         auto nextRow = [&] {
             return statement.fetch() ? RowValues{statement.text(1), statement.text(2), statement.text(3)} : RowValues();
         };

@@ -17,7 +17,7 @@ void RowSetFixture::open(const std::string& sql, size_t hiddenColumns)
     odbc::Statement statement = connection_->statement();
     statement.execDirect(sql);
     columns_ = statement.describeColumns();
-    writer_ = UpdateWriter::forRowSet(*connection_, statement, columns_, hiddenColumns);
+    writer_ = UpdateWriter::forRowSet(*connection_, statement, sql, columns_, hiddenColumns);
     while (statement.fetch()) {
         RowValues row;
         for (size_t column = 1; column <= columns_.size(); ++column)

@@ -43,7 +43,7 @@ std::vector<TField> TCustomADODataSet::openCursor()
         columns_ = statement_->describeColumns();
         if (hiddenColumnCount() > columns_.size())
             fail(QStringLiteral("The row set lacks its row identifier"));
-        writer_ = UpdateWriter::forRowSet(connection_.odbc(), *statement_, columns_, hiddenColumnCount());
+        writer_ = UpdateWriter::forRowSet(connection_.odbc(), *statement_, executedText(), columns_, hiddenColumnCount());
         std::vector<bool> nullOnly;
         for (const odbc::ColumnDescription& column : columns_)
             nullOnly.push_back(showsTypeNameOnly(fieldTypeFor(column.sqlType)));

@@ -46,6 +46,8 @@ protected:
     // second one that reads cut values again); the returned statement is
     // positioned on a row set.
     virtual odbc::Statement execute(odbc::Connection& connection) = 0;
+    // The text of the statement that execute() ran last.
+    virtual std::string executedText() const = 0;
     // How many trailing columns of the row set identify rows and get no field.
     virtual size_t hiddenColumnCount() const { return 0; }
 

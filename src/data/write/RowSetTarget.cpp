@@ -1,5 +1,6 @@
 #include "data/write/RowSetTarget.h"
 
+#include "data/write/StatementShape.h"
 #include "odbc/ColumnOrigin.h"
 #include "odbc/Connection.h"
 #include "odbc/KeyCatalogue.h"
@@ -86,7 +87,8 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     column.writable = !seen && !origin.autoIncrement && origin.updatable != SQL_ATTR_READONLY;
 }
 
-std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visible)
+std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visible,
+                                       const std::vector<odbc::CatalogueColumn>& realColumns)
 {
     std::vector<RowIdentity::Part> parts;
     auto partFor = [&](size_t column) {
@@ -109,6 +111,16 @@ std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visibl
     }
     if (!parts.empty())
         return RowIdentity(RowIdentity::Kind::RowIdentifier, std::move(parts));
+
+    // Values single a row out only where nothing else would: a table with a
+    // key is found by its key, and a row shown by some of its columns only
+    // may stand for any of the rows that share them.
+    const bool everyColumnShown = std::all_of(realColumns.begin(), realColumns.end(), [&](const auto& real) {
+        return std::any_of(target.columns.begin(), target.columns.begin() + ptrdiff_t(visible),
+                           [&](const TargetColumn& column) { return column.baseColumn == real.name; });
+    });
+    if (!target.primaryKey.empty() || !everyColumnShown)
+        return std::nullopt;
 
     for (size_t column = 0; column < visible; ++column) {
         const TargetColumn& candidate = target.columns[column];
@@ -160,7 +172,7 @@ std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::T
 
     const bool anyWritable = std::any_of(target.columns.begin(), target.columns.end(),
                                          [](const TargetColumn& column) { return column.writable; });
-    std::optional<RowIdentity> identity = rowIdentity(target, visible);
+    std::optional<RowIdentity> identity = rowIdentity(target, visible, realColumns);
     if (!anyWritable || !identity)
         return std::nullopt;
     target.identity = std::move(*identity);
@@ -170,15 +182,22 @@ std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::T
 } // namespace
 
 std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection, const odbc::Statement& statement,
+                                         std::string_view statementText,
                                          const std::vector<odbc::ColumnDescription>& columns,
                                          size_t hiddenColumns)
 {
+    // Drivers name a grouped column's table as they name any other's.
+    const StatementShape shape(statementText, odbc::dialectOf(connection).lexis);
+    if (shape.combinesRows())
+        return std::nullopt;
     const std::vector<odbc::ColumnOrigin> origins = odbc::columnOrigins(statement);
     if (origins.size() != columns.size() || hiddenColumns > columns.size())
         return std::nullopt;
     const size_t visible = columns.size() - hiddenColumns;
     std::optional<RowSetTarget> byValues;
     for (const odbc::TableName& table : candidateTables(connection, origins, visible)) {
+        if (shape.timesNamed(table.table) != 1)
+            continue;
         std::optional<RowSetTarget> target = targetIn(connection, table, origins, columns, visible);
         if (target && target->identity.kind() != RowIdentity::Kind::AllValues)
             return target;

@@ -47,10 +47,15 @@ struct RowSetTarget {
 
 // Checks what the driver says of each column against the catalogue: a column
 // belongs to a table only when the catalogue lists that table as a TABLE and
-// has a column of exactly its base column name and of its type. The base
-// table is the first, in column order, whose rows the row set tells apart by
-// key or row identifier, else the first it tells apart by their values. None
-// when no such table has a writable column.
+// has a column of exactly its base column name and of its type, and the
+// statement names that table once (a view's rows, or a table joined to
+// itself, are not told apart). The base table is the first, in column order,
+// whose rows the row set tells apart by its key or row identifier, else the
+// first without a key whose every column it shows, told apart by their
+// values. None when no such table has a writable column, and none for a
+// statement whose rows may each stand for several rows or none (grouping,
+// DISTINCT, set operations, aggregates).
 std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection, const odbc::Statement& statement,
+                                         std::string_view statementText,
                                          const std::vector<odbc::ColumnDescription>& columns,
                                          size_t hiddenColumns);

@@ -9,11 +9,12 @@
 #include "odbc/TableName.h"
 
 std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connection, odbc::Statement& statement,
+                                                      std::string_view statementText,
                                                       const std::vector<odbc::ColumnDescription>& columns,
                                                       size_t hiddenColumns)
 {
     try {
-        std::optional<RowSetTarget> target = rowSetTarget(connection, statement, columns, hiddenColumns);
+        std::optional<RowSetTarget> target = rowSetTarget(connection, statement, statementText, columns, hiddenColumns);
         if (!target)
             return nullptr;
         return std::make_unique<TableWriter>(connection, std::move(*target), odbc::dialectOf(connection));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace odbc {
@@ -25,6 +26,7 @@ public:
     // columns are row identifiers that the data set shows no field for.
     static std::unique_ptr<UpdateWriter> forRowSet(odbc::Connection& connection,
                                                    odbc::Statement& statement,
+                                                   std::string_view statementText,
                                                    const std::vector<odbc::ColumnDescription>& columns,
                                                    size_t hiddenColumns);
     virtual ~UpdateWriter() = default;

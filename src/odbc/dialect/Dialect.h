@@ -41,6 +41,19 @@ enum class CutValueReading {
     SecondCursor,
 };
 
+// How a data source's SQL text is read, so that a word inside a string or a
+// comment is never taken for a keyword, and one in code always is.
+struct SqlLexis {
+    // "#" starts a comment that runs to the end of the line.
+    bool hashComments = false;
+    // "/*!" and "/*M!" comments hold statement text that is run.
+    bool executableComments = false;
+    // A backslash in a quoted string escapes the character after it.
+    bool backslashEscapes = false;
+    // $tag$ ... $tag$ quotes a string.
+    bool dollarQuotes = false;
+};
+
 // Everything that differs by the kind of data source behind a connection,
 // where ODBC leaves it to the data source or its driver. Each recognised kind
 // has one object, in a file of its own beside this one; every driver not
@@ -92,6 +105,9 @@ struct Dialect {
     // A text parameter reaches the data source whole past a NUL byte (where
     // it does not, the driver cuts the text off there without a word).
     bool textKeepsNulBytes = false;
+
+    // How statement text is read where the writer looks at its words.
+    SqlLexis lexis{};
 
     // How a value longer than its fetch buffer is read again whole.
     CutValueReading cutValueReading = CutValueReading::RowByRow;

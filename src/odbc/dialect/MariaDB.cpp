@@ -35,6 +35,9 @@ const Dialect& mariaDb()
         .emptyInsert = "() VALUES ()",
         .updateCountsChangedRows = true,
         .textKeepsNulBytes = true,
+        // Its default SQL mode: "#" comments, executable comments and
+        // backslash escapes in strings.
+        .lexis = {.hashComments = true, .executableComments = true, .backslashEscapes = true},
         // The driver accepts SQLSetPos but answers SQLGetData from another
         // row; as it holds the whole result, reading row by row costs it
         // nothing.

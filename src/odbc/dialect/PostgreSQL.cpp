@@ -29,6 +29,7 @@ const Dialect& postgreSql()
         .emptyInsert = "DEFAULT VALUES",
         // A text cannot hold a NUL byte; the driver cuts it off there.
         .textKeepsNulBytes = false,
+        .lexis = {.dollarQuotes = true},
         // The driver re-reads a row inside a block correctly, streaming or
         // not.
         .cutValueReading = CutValueReading::InBlock,

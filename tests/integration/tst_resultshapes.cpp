@@ -1,0 +1,159 @@
+#include "data/sets/TADOConnection.h"
+#include "sql/TADOQuery.h"
+#include "support/DriverTest.h"
+#include "support/FieldAccess.h"
+#include "support/RowSetFixture.h"
+
+#include <QTest>
+
+namespace {
+
+// Orders, an archive holding an order of the same id, and a log without a
+// key. 'paid' stands for one row of orders, so that a grouped result that
+// wrongly accepted changes would reach that row.
+void createTables(ScratchDatabase& database)
+{
+    database.exec("CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+    database.exec("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER, status VARCHAR(10), qty INTEGER)");
+    database.exec("CREATE TABLE archive (id INTEGER PRIMARY KEY, customer_id INTEGER, status VARCHAR(10), qty INTEGER)");
+    database.exec("CREATE TABLE log (a VARCHAR(10), b INTEGER)");
+    database.exec("INSERT INTO customers VALUES (1, 'ann'), (2, 'bob')");
+    database.exec("INSERT INTO orders VALUES (1, 1, 'open', 1), (2, 2, 'open', 2), (3, 1, 'paid', 3)");
+    database.exec("INSERT INTO archive VALUES (3, 1, 'old', 9)");
+    database.exec("INSERT INTO log VALUES ('x', 1), ('x', 1), ('y', 2)");
+    database.exec("CREATE VIEW grouped AS SELECT status, count(*) AS n FROM orders GROUP BY status");
+    database.exec("CREATE VIEW plain AS SELECT id, status FROM orders");
+}
+
+// Every table's rows, one text.
+QString snapshot(ScratchDatabase& database)
+{
+    QStringList all;
+    for (const char* table : {"customers", "orders", "archive", "log"}) {
+        const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
+        all << QString::fromLatin1(table) + QLatin1Char(':') + rowsOf(database.connection(), sql).join(QLatin1Char(' '));
+    }
+    return all.join(QLatin1Char('\n'));
+}
+
+// A statement whose text differs by data source: SQLite, PostgreSQL, MariaDB.
+QString bySource(const char* sqlite, const char* postgres, const char* mariadb)
+{
+    switch (currentDriver()) {
+    case Driver::SQLite: return QString::fromUtf8(sqlite);
+    case Driver::PostgreSQL: return QString::fromUtf8(postgres);
+    case Driver::MariaDB: return QString::fromUtf8(mariadb);
+    }
+    return {};
+}
+
+qsizetype rowShowing(TDataSet& dataSet, const QString& field, const QString& value)
+{
+    dataSet.fetchAll();
+    for (qsizetype row = 0; row < dataSet.recordCount(); ++row) {
+        if (shownText(dataSet, row, field) == value)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+// A query result accepts changes only where each of its rows stands for
+// exactly one row of one base table, which its key, its row identifier or
+// (for a table without a key) all its columns single out. Every other shape
+// is read-only: an edit or a delete forced on it changes nothing.
+class TestResultShapes : public QObject {
+    Q_OBJECT
+private slots:
+    void onlyRowsThatStandForOneRowAcceptChanges_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("accepts");
+        // The edit forced on the row whose field shows "from": the table it
+        // would change, and the text its rows hold afterwards.
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+
+        auto readOnly = [](const char* name, const QString& sql) {
+            QTest::newRow(name) << sql << false << "status" << "paid" << "shipped";
+        };
+        readOnly("group by, no key", "SELECT status, count(*) AS n FROM orders GROUP BY status");
+        readOnly("group by the key", "SELECT id, status FROM orders GROUP BY id, status");
+        readOnly("group by, key of any row",
+                 bySource("SELECT id, status FROM orders GROUP BY status",
+                          "SELECT min(id) AS id, status FROM orders GROUP BY status",
+                          "SELECT id, status FROM orders GROUP BY status"));
+        readOnly("having", "SELECT status FROM orders GROUP BY status HAVING count(*) = 1");
+        readOnly("distinct", "SELECT DISTINCT status FROM orders");
+        readOnly("distinct with the key", "SELECT DISTINCT id, status FROM orders");
+        readOnly("aggregate without group by",
+                 bySource("SELECT id, status, max(qty) AS m FROM orders WHERE status = 'paid'",
+                          "SELECT max(id) AS id, CAST(max(status) AS VARCHAR(10)) AS status FROM orders WHERE status = 'paid'",
+                          "SELECT id, status, max(qty) AS m FROM orders WHERE status = 'paid'"));
+        readOnly("union", "SELECT id, status FROM orders UNION SELECT id, status FROM archive");
+        readOnly("union all", "SELECT id, status FROM orders UNION ALL SELECT id, status FROM archive");
+        readOnly("intersect", "SELECT id, status FROM orders INTERSECT SELECT id, status FROM orders");
+        readOnly("except", "SELECT id, status FROM orders EXCEPT SELECT id, status FROM archive");
+        readOnly("table joined to itself",
+                 "SELECT a.id, b.status FROM orders a JOIN orders b ON b.id = a.id + 1");
+        readOnly("grouped subquery in from",
+                 "SELECT * FROM (SELECT status, count(*) AS n FROM orders GROUP BY status) g");
+        readOnly("grouped view", "SELECT * FROM grouped");
+        readOnly("view", "SELECT * FROM plain");
+        readOnly("keyed table without its key", "SELECT status, qty FROM orders");
+        QTest::newRow("keyless table, some columns") << "SELECT a FROM log" << false << "a" << "y" << "z";
+        QTest::newRow("keyless table grouped") << "SELECT a, b FROM log GROUP BY a, b" << false << "a" << "y"
+                                               << "z";
+
+        auto writable = [](const char* name, const QString& sql) {
+            QTest::newRow(name) << sql << true << "status" << "paid" << "shipped";
+        };
+        writable("the key among the columns", "SELECT id, status FROM orders");
+        writable("window function", "SELECT id, status, count(*) OVER () AS n FROM orders");
+        writable("join", "SELECT o.id, o.status, c.name FROM orders o JOIN customers c ON c.id = o.customer_id");
+        writable("grouping words in a string and a comment",
+                 "SELECT id, status, 'GROUP BY' AS s FROM orders -- DISTINCT, count(*)");
+        QTest::newRow("keyless table, every column") << "SELECT * FROM log" << true << "a" << "y" << "z";
+    }
+
+    void onlyRowsThatStandForOneRowAcceptChanges()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, accepts);
+        QFETCH(QString, field);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        ScratchDatabase database;
+        createTables(database);
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        TADOQuery query(connection);
+        query.setSQL({sql});
+        query.open();
+        QCOMPARE(query.canModify(), accepts);
+
+        const QString before = snapshot(database);
+        const qsizetype row = rowShowing(query, field, from);
+        QVERIFY2(row >= 0, "the result shows the row the edit is forced on");
+        query.setRecNo(row);
+        const TField& target = fieldNamed(query, field);
+        if (!accepts) {
+            QVERIFY_THROWS_EXCEPTION(std::exception, query.edit());
+            QVERIFY_THROWS_EXCEPTION(std::exception, query.remove());
+            QCOMPARE(snapshot(database), before);
+            return;
+        }
+        query.edit();
+        query.setFieldValue(target, target.valueFromText(to));
+        query.post();
+        // Exactly the row shown changed, and only the field typed.
+        QString expected = before;
+        expected.replace(from, to);
+        QCOMPARE(snapshot(database), expected);
+    }
+};
+
+KORVALO_DRIVER_TEST_MAIN(TestResultShapes)
+#include "tst_resultshapes.moc"
