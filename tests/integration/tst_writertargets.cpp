@@ -38,7 +38,8 @@ class TestWriterTargets : public QObject {
     Q_OBJECT
 private slots:
     // Drivers' claims differ: SQLite names an alias as its own base column,
-    // PostgreSQL and MariaDB name a view as its own base table.
+    // PostgreSQL and MariaDB name a view as its own base table and SQLite the
+    // view's table, which the statement does not name: a view is read-only.
     void writableColumns_data()
     {
         QTest::addColumn<QString>("query");
@@ -50,7 +51,7 @@ private slots:
         QTest::newRow("alias naming another column") << "SELECT id, name AS qty FROM t" << forDriver("10", "11", "11");
         QTest::newRow("join") << "SELECT t.id, t.name, o.label FROM t JOIN o ON o.t_id = t.id" << "110";
         QTest::newRow("same column twice") << "SELECT id, name, name FROM t" << "110";
-        QTest::newRow("view") << "SELECT id, name FROM v" << forDriver("11", "none", "none");
+        QTest::newRow("view") << "SELECT id, name FROM v" << "none";
         QTest::newRow("auto-increment key") << "SELECT id, name FROM a" << forDriver("11", "01", "01");
         QTest::newRow("no table column") << "SELECT qty + 1 AS more, 'x' AS letter FROM t" << "none";
     }
