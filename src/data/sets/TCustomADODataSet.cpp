@@ -90,6 +90,7 @@ std::vector<TField> TCustomADODataSet::makeFields() const
 void TCustomADODataSet::closeCursor() noexcept
 {
     stopReading();
+    readFailure_ = nullptr;
     writer_.reset();
     statement_.reset();
     columns_.clear();
@@ -112,6 +113,7 @@ bool TCustomADODataSet::fetchBlock()
     try {
         fetcher_->fetchBlock(*store_);
     } catch (...) {
+        readFailure_ = std::current_exception();
         stopReading();
         throw;
     }
@@ -158,7 +160,7 @@ void TCustomADODataSet::setRowMemoryBudget(size_t bytes)
 
 bool TCustomADODataSet::allRowsRead() const
 {
-    return !fetcher_;
+    return !fetcher_ && !readFailure_;
 }
 
 void TCustomADODataSet::fetchAll()
@@ -193,24 +195,26 @@ qsizetype TCustomADODataSet::storedRowCount() const
 }
 
 // Every write first reads the rest of the row set, so that no read cursor is
-// open while the writer runs its transaction on the same connection.
+// open while the writer runs its transaction on the same connection. After a
+// failed read the rows held are not the row set, and what they show of it
+// (where a new row goes, which rows are there) is not to be written on.
 void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& changed)
 {
-    fetchAll();
+    requireAllRows();
     store_->replace(size_t(storedRow), writer_->update(store_->values(size_t(storedRow)), values, changed));
 }
 
 void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& given)
 {
-    fetchAll();
+    requireAllRows();
     store_->insert(size_t(storedRow), writer_->insert(values, given));
 }
 
 void TCustomADODataSet::writeDelete(qsizetype storedRow)
 {
-    fetchAll();
+    requireAllRows();
     writer_->remove(store_->values(size_t(storedRow)));
     store_->remove(size_t(storedRow));
 }
