@@ -294,15 +294,17 @@ private slots:
     // text, however often they are tried; the rows read stay browsable.
     void takingAllRowsOutFailsOnAFailedRead_data()
     {
-        QTest::addColumn<bool>("failsOnTheWay");
-        QTest::newRow("read failed in idle time") << false;
-        QTest::newRow("read fails while copying") << true;
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("read failed in idle time before") << QStringLiteral("before");
+        QTest::newRow("copying reads into it") << QStringLiteral("copying");
+        // As under the progress window, which runs the event loop.
+        QTest::newRow("idle read fails while copying") << QStringLiteral("idle while copying");
     }
     void takingAllRowsOutFailsOnAFailedRead()
     {
         if (qEnvironmentVariableIsSet(kChildVariable))
             QSKIP("the child holds a result only");
-        QFETCH(bool, failsOnTheWay);
+        QFETCH(QString, failure);
         // Made before the spill folder, which goes at the end of the case.
         ScratchDatabase& database = filled();
         SpillFolder spill;
@@ -310,16 +312,27 @@ private slots:
         TADOTable& table = korvalo.table;
         QByteArray copied;
         QString message;
-        if (failsOnTheWay) {
+        if (failure == QStringLiteral("before")) {
+            message = failIdleRead(table);
+        } else {
+            QSignalSpy idleFailures(&table, &TCustomADODataSet::readFailed);
             table.open();
             const FileSizeLimit limit(kFileLimit);
-            // No event loop runs: the copy itself reads into the limit.
-            message = messageOf([&] { copyAll(table, copied); });
-            QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after")), qPrintable(message));
-        } else {
-            message = failIdleRead(table);
-            QVERIFY(!message.isEmpty());
+            QBuffer buffer(&copied);
+            buffer.open(QIODevice::WriteOnly);
+            const bool idle = failure == QStringLiteral("idle while copying");
+            // Without an event loop the copy itself reads into the limit;
+            // with one, the idle reader gets there first.
+            const QString thrown = messageOf([&] {
+                writeAllRows(table, buffer, Delimiter::Tab, ValueText::AsShown, [&](qsizetype, qsizetype, bool) {
+                    return !idle || QTest::qWaitFor([&] { return !idleFailures.isEmpty(); }, 100000);
+                });
+            });
+            QCOMPARE(idleFailures.count(), idle ? 1 : 0);
+            message = idle ? idleFailures.first().first().toString() : thrown;
+            QCOMPARE(thrown, message);
         }
+        QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after")), qPrintable(message));
         const qsizetype rows = table.recordCount();
         QVERIFY(rows > 0 && rows < kRows);
         QVERIFY(!table.allRowsRead());
