@@ -6,11 +6,13 @@
 #include "core/Exception.h"
 #include "view/DataPresenter.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -226,6 +228,19 @@ private slots:
         QCOMPARE(format, Qt::PlainText);
         QVERIFY2(text.contains(markup), qPrintable(text));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // The progress window of a save names the file the same way.
+    void progressLabelShowsItsTextAsPlainText()
+    {
+        QWidget owner;
+        const QString label = QStringLiteral("Saving rows to /tmp/<b>x</b>.csv");
+        const std::unique_ptr<RowsProgress> progress = DataPresenter::current().progress(&owner, label);
+        progress->report(0, 10, false);
+        const QList<QLabel*> labels = owner.findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0]->textFormat(), Qt::PlainText);
+        QVERIFY2(labels[0]->text().startsWith(label), qPrintable(labels[0]->text()));
     }
 };
 
