@@ -10,6 +10,8 @@ public:
     void showError(const QString& caption, const QString& text) override
     {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+        // Names and drivers' texts may hold what looks like markup.
+        box.setTextFormat(Qt::PlainText);
         // Modal for the whole program, not just the owner window.
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
@@ -19,6 +21,7 @@ public:
     {
         QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
                         QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.setDefaultButton(QMessageBox::Ok);
         // Esc and closing the box answer Cancel.

@@ -64,6 +64,8 @@ void showStartupFailure(const std::exception& failure)
         startupFailureText(className(failure), where.module, where.offset, QString::fromUtf8(failure.what()));
     // No owner window: the main window does not exist, or is never shown.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
+    // The message may quote a connection string or a driver's text.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -37,6 +37,7 @@ void Connection::open(const std::string& connectionString)
     open_ = true;
     identifierQuote_.reset();
     searchPatternEscape_.reset();
+    hasCatalogues_.reset();
     dialect_ = nullptr;
 }
 
@@ -91,6 +92,33 @@ const Dialect& Connection::dialect()
     return *dialect_;
 }
 
+std::string Connection::currentCatalog()
+{
+    if (!hasCatalogues_)
+        hasCatalogues_ = infoText(SQL_CATALOG_NAME) == "Y";
+    if (!*hasCatalogues_)
+        return {};
+    if (const std::string& query = dialect().currentCatalogQuery; !query.empty()) {
+        Statement statement = this->statement();
+        statement.execDirect(query);
+        return statement.fetch() ? statement.text(1).value_or("") : std::string();
+    }
+    std::string name(256, '\0');
+    SQLINTEGER length = 0;
+    SQLRETURN rc = api().SQLGetConnectAttr(handle_.get(), SQL_ATTR_CURRENT_CATALOG, name.data(),
+                                           SQLINTEGER(name.size()), &length);
+    if (SQL_SUCCEEDED(rc) && length >= SQLINTEGER(name.size())) {
+        name.assign(size_t(length) + 1, '\0');
+        rc = api().SQLGetConnectAttr(handle_.get(), SQL_ATTR_CURRENT_CATALOG, name.data(),
+                                     SQLINTEGER(name.size()), &length);
+    }
+    // A driver that cannot tell lists what it lists without one.
+    if (!SQL_SUCCEEDED(rc) || length <= 0)
+        return {};
+    name.resize(std::min(size_t(length), name.size() - 1));
+    return name;
+}
+
 Statement Connection::statement()
 {
     return Statement(*this);
@@ -103,16 +131,20 @@ Statement Connection::tables()
         query.execDirect(check);
         query.fetch();
     }
+    const std::string catalog = currentCatalog();
     Statement result = statement();
-    result.check(api().SQLTables(result.handle(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0),
+    result.check(api().SQLTables(result.handle(), nameArgument(catalog), nameLength(catalog), nullptr, 0, nullptr,
+                                 0, nullptr, 0),
                  "SQLTables");
     return result;
 }
 
 Statement Connection::columns(const std::string& tablePattern)
 {
+    const std::string catalog = currentCatalog();
     Statement result = statement();
-    result.check(api().SQLColumns(result.handle(), nullptr, 0, nullptr, 0, sqlText(tablePattern),
+    result.check(api().SQLColumns(result.handle(), nameArgument(catalog), nameLength(catalog), nullptr, 0,
+                                  sqlText(tablePattern),
                                   SQLSMALLINT(tablePattern.size()), nullptr, 0),
                  "SQLColumns");
     return result;

@@ -45,11 +45,17 @@ public:
     // once per connection).
     const Dialect& dialect();
 
+    // The catalogue (database) the connection works in, where the driver
+    // has catalogues and one is chosen; empty otherwise. Asked anew each
+    // time, as a statement may choose another.
+    std::string currentCatalog();
+
     // A new statement with the command time-out set.
     Statement statement();
 
-    // Catalogue calls; every name argument is passed unchanged (null when
-    // absent), so patterns must be escaped by the caller.
+    // Catalogue calls, limited to the current catalogue where there is one
+    // (a driver may list every database its login sees); the pattern is
+    // passed unchanged, so it must be escaped by the caller.
     Statement tables();
     Statement columns(const std::string& tablePattern);
 
@@ -58,6 +64,7 @@ private:
     bool open_ = false;
     std::optional<std::string> identifierQuote_;
     std::optional<std::string> searchPatternEscape_;
+    std::optional<bool> hasCatalogues_;
     const Dialect* dialect_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -18,6 +19,10 @@ class ProgressWindow : public RowsProgress {
 public:
     ProgressWindow(QWidget* parent, const QString& label) : dialog_(label, QStringLiteral("Cancel"), 0, 0, parent)
     {
+        // The label names the file, which may hold what looks like markup.
+        auto* text = new QLabel(label, &dialog_);
+        text->setTextFormat(Qt::PlainText);
+        dialog_.setLabel(text);
         dialog_.setWindowTitle(QApplication::applicationDisplayName());
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setMinimumDuration(500);
@@ -72,7 +77,11 @@ public:
 
     void inform(QWidget* parent, const QString& text) override
     {
-        QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+        QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                        parent);
+        // A note may quote a file name.
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 };
 

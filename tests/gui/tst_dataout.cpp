@@ -6,6 +6,7 @@
 #include "catalogue/TADOTable.h"
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
+#include "support/SpillTrace.h"
 #include "view/CellEditor.h"
 #include "view/DataPresenter.h"
 #include "view/GridDataActions.h"
@@ -235,6 +236,36 @@ private slots:
         actions()->copyAllRowsAction()->trigger();
         QCOMPARE(clipboardText(), QStringLiteral("before"));
         QVERIFY(presenter->shown.empty());
+    }
+
+    // Reading the rest of a table stops on a full disk: the rows read are
+    // not the table, so Save Rows and Copy All Rows each show the read's
+    // message, leave no file and leave the clipboard as it was.
+    void afterAFailedReadNothingPassesForAllRows()
+    {
+        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, filler VARCHAR(120))");
+        database->exec("INSERT INTO many WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 80000) "
+                       "SELECT i, printf('%0100d', i) FROM c");
+        SpillFolder spill;
+        table()->close();
+        table()->setRowMemoryBudget(size_t(4) << 20);
+        {
+            const FileSizeLimit fullDisk(size_t(3) << 20);
+            showTable(QStringLiteral("many"));
+            QTRY_VERIFY_WITH_TIMEOUT(!presenter->shown.empty(), 100000);
+        }
+        const QString message = presenter->shown[0].text;
+        QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after")), qPrintable(message));
+        QTemporaryDir folder;
+        dataPresenter->fileName = folder.filePath(QStringLiteral("many.csv"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        actions()->copyAllRowsAction()->trigger();
+        QCOMPARE(presenter->shown.size(), size_t(3));
+        QCOMPARE(presenter->shown[1].text, message);
+        QCOMPARE(presenter->shown[2].text, message);
+        QVERIFY(QDir(folder.path()).isEmpty(QDir::Files | QDir::Hidden));
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+        QVERIFY(dataPresenter->notes.isEmpty());
     }
 
     void theMenuShowsTheActionsAndPostsNothing()

@@ -1,13 +1,18 @@
 #include "GuiTest.h"
 
 #include "app/ErrorDisplay.h"
+#include "app/MessagePresenter.h"
+#include "app/StartupFailure.h"
 #include "core/Exception.h"
+#include "view/DataPresenter.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -178,6 +183,64 @@ private slots:
         QVERIFY(seen);
         QVERIFY(!answer.isActive());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // Every box the program shows takes its text as plain text: a table
+    // name or a driver's message that looks like markup is shown as typed.
+    void everyBoxShowsItsTextAsPlainText_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("error") << QStringLiteral("error");
+        QTest::newRow("question") << QStringLiteral("question");
+        QTest::newRow("note") << QStringLiteral("note");
+        QTest::newRow("start-up failure") << QStringLiteral("start-up failure");
+    }
+    void everyBoxShowsItsTextAsPlainText()
+    {
+        QFETCH(QString, box);
+        const QString markup = QStringLiteral("Table <b>x</b> &amp; <a href=\"y\">z</a><br>end");
+        QWidget owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QMessageBox* seen = nullptr;
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!seen)
+                return;
+            answer.stop();
+            text = seen->text();
+            format = seen->textFormat();
+            QTest::keyClick(seen, Qt::Key_Escape);
+        });
+        answer.start(20);
+        if (box == QStringLiteral("error"))
+            displayError(std::make_exception_ptr(Exception(markup.toStdString())));
+        else if (box == QStringLiteral("question"))
+            MessagePresenter::current().confirm(QStringLiteral("Confirm"), markup);
+        else if (box == QStringLiteral("note"))
+            DataPresenter::current().inform(&owner, markup);
+        else
+            showStartupFailure(Exception(markup.toStdString()));
+        QVERIFY(seen);
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY2(text.contains(markup), qPrintable(text));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // The progress window of a save names the file the same way.
+    void progressLabelShowsItsTextAsPlainText()
+    {
+        QWidget owner;
+        const QString label = QStringLiteral("Saving rows to /tmp/<b>x</b>.csv");
+        const std::unique_ptr<RowsProgress> progress = DataPresenter::current().progress(&owner, label);
+        progress->report(0, 10, false);
+        const QList<QLabel*> labels = owner.findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0]->textFormat(), Qt::PlainText);
+        QVERIFY2(labels[0]->text().startsWith(label), qPrintable(labels[0]->text()));
     }
 };
 

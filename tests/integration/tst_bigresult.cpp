@@ -1,7 +1,9 @@
 // A result several times the row memory budget (a small one given by the
 // test): read to its end through a table data set, every row read back
 // whole, edits of rows in the temporary file, the file gone after close and
-// after a kill, and a full disk stopping the reading once.
+// after a kill, and a full disk stopping the reading once, after which
+// nothing takes the rows read for the whole result.
+#include "data/export/RowsExport.h"
 #include "data/sets/TADOConnection.h"
 #include "catalogue/TADOTable.h"
 #include "odbc/Connection.h"
@@ -10,7 +12,9 @@
 #include "support/FieldAccess.h"
 #include "support/SpillTrace.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -100,6 +105,40 @@ QString differences(const TDataSet& table, qsizetype rows)
     return {};
 }
 
+// The full disk: the temporary file stops growing past a few megabytes.
+constexpr size_t kFileLimit = size_t(3) << 20;
+
+// Opens the table with the temporary file limited and lets the idle reader
+// run into the limit; returns the message it reported, the limit lifted.
+QString failIdleRead(TADOTable& table)
+{
+    QSignalSpy failures(&table, &TCustomADODataSet::readFailed);
+    {
+        const FileSizeLimit limit(kFileLimit);
+        table.open();
+        if (!QTest::qWaitFor([&] { return !failures.isEmpty(); }, 100000))
+            return {};
+    }
+    return failures.first().first().toString();
+}
+
+QString messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("<no failure>");
+}
+
+bool copyAll(TDataSet& table, QByteArray& text)
+{
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    return writeAllRows(table, buffer, Delimiter::Tab, ValueText::AsShown, [](qsizetype, qsizetype, bool) { return true; });
+}
+
 qsizetype rowOfId(const TDataSet& table, long long wanted)
 {
     const TField& id = fieldNamed(table, QStringLiteral("id"));
@@ -114,7 +153,23 @@ qsizetype rowOfId(const TDataSet& table, long long wanted)
 
 class TestBigResult : public QObject {
     Q_OBJECT
+
+    // The filled table for the tests that only read it, or whose writes
+    // must be refused.
+    std::unique_ptr<ScratchDatabase> shared;
+
+    ScratchDatabase& filled()
+    {
+        if (!shared) {
+            shared = std::make_unique<ScratchDatabase>();
+            fill(*shared);
+        }
+        return *shared;
+    }
+
 private slots:
+    void cleanupTestCase() { shared.reset(); }
+
     void readsAResultLargerThanTheBudget()
     {
         if (qEnvironmentVariableIsSet(kChildVariable))
@@ -213,9 +268,10 @@ private slots:
         {
             const FileSizeLimit limit(size_t(3) << 20);
             table.open();
-            QTRY_VERIFY_WITH_TIMEOUT(table.allRowsRead(), 100000);
+            QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty(), 100000);
         }
         QCOMPARE(failures.count(), 1);
+        QVERIFY(!table.allRowsRead());
         const QString message = failures.first().first().toString();
         qInfo("%s", qPrintable(message));
         const qsizetype rows = table.recordCount();
@@ -231,6 +287,121 @@ private slots:
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
         table.close();
         QCOMPARE(heldFilesIn(folder.path()), QStringList());
+    }
+
+    // Saving and copying all rows after a failed read, or when the read fails
+    // on the way, fail with the read's message and leave no file and no
+    // text, however often they are tried; the rows read stay browsable.
+    void takingAllRowsOutFailsOnAFailedRead_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("read failed in idle time before") << QStringLiteral("before");
+        QTest::newRow("copying reads into it") << QStringLiteral("copying");
+        // As under the progress window, which runs the event loop.
+        QTest::newRow("idle read fails while copying") << QStringLiteral("idle while copying");
+    }
+    void takingAllRowsOutFailsOnAFailedRead()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        QFETCH(QString, failure);
+        // Made before the spill folder, which goes at the end of the case.
+        ScratchDatabase& database = filled();
+        SpillFolder spill;
+        Korvalo korvalo(database.connectionString());
+        TADOTable& table = korvalo.table;
+        QByteArray copied;
+        QString message;
+        if (failure == QStringLiteral("before")) {
+            message = failIdleRead(table);
+        } else {
+            QSignalSpy idleFailures(&table, &TCustomADODataSet::readFailed);
+            table.open();
+            const FileSizeLimit limit(kFileLimit);
+            QBuffer buffer(&copied);
+            buffer.open(QIODevice::WriteOnly);
+            const bool idle = failure == QStringLiteral("idle while copying");
+            // Without an event loop the copy itself reads into the limit;
+            // with one, the idle reader gets there first.
+            const QString thrown = messageOf([&] {
+                writeAllRows(table, buffer, Delimiter::Tab, ValueText::AsShown, [&](qsizetype, qsizetype, bool) {
+                    return !idle || QTest::qWaitFor([&] { return !idleFailures.isEmpty(); }, 100000);
+                });
+            });
+            QCOMPARE(idleFailures.count(), idle ? 1 : 0);
+            message = idle ? idleFailures.first().first().toString() : thrown;
+            QCOMPARE(thrown, message);
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after")), qPrintable(message));
+        const qsizetype rows = table.recordCount();
+        QVERIFY(rows > 0 && rows < kRows);
+        QVERIFY(!table.allRowsRead());
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("rows.csv"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            copied.clear();
+            QCOMPARE(messageOf([&] { copyAll(table, copied); }), message);
+            QCOMPARE(messageOf([&] { saveRowsAsCsv(table, path, [](qsizetype, qsizetype, bool) { return true; }); }),
+                     message);
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        table.last();
+        QCOMPARE(table.recNo(), rows - 1);
+        QCOMPARE(table.recordCount(), rows);
+    }
+
+    // A write reads the rest first; after a failed read it is refused with
+    // the read's message, the row keeps what was typed and the table is as
+    // it was.
+    void aWriteAfterAFailedReadIsRefused_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("post an edit") << QStringLiteral("edit");
+        QTest::newRow("post a new row") << QStringLiteral("insert");
+        QTest::newRow("delete") << QStringLiteral("delete");
+    }
+    void aWriteAfterAFailedReadIsRefused()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        QFETCH(QString, write);
+        ScratchDatabase& database = filled();
+        SpillFolder spill;
+        Korvalo korvalo(database.connectionString());
+        TADOTable& table = korvalo.table;
+        const QString message = failIdleRead(table);
+        QVERIFY(!message.isEmpty());
+        const qsizetype rows = table.recordCount();
+        const TField& id = fieldNamed(table, QStringLiteral("id"));
+        const TField& b = fieldNamed(table, QStringLiteral("b"));
+        const std::string firstId(table.cell(0, id).text);
+        // Tens: rows changed to or made with the typed value; ones: the first row still there.
+        const std::string untouched = "SELECT (SELECT count(*) FROM spill WHERE b = 'mine') * 10 "
+                                      "+ (SELECT count(*) FROM spill WHERE id = " + firstId + ")";
+        QCOMPARE(database.firstText(untouched), std::string("1"));
+
+        QString refusal;
+        if (write == QStringLiteral("delete")) {
+            refusal = messageOf([&] { table.remove(); });
+            QCOMPARE(table.state(), TDataSet::State::Browse);
+            QCOMPARE(table.recordCount(), rows);
+        } else {
+            if (write == QStringLiteral("edit")) {
+                table.edit();
+            } else {
+                table.insert();
+                table.setFieldValue(id, std::string("900001"));
+            }
+            table.setFieldValue(b, std::string("mine"));
+            refusal = messageOf([&] { table.post(); });
+            QCOMPARE(table.state(), write == QStringLiteral("edit") ? TDataSet::State::Edit : TDataSet::State::Insert);
+            QCOMPARE(table.cell(table.recNo(), b).value(), CellValue("mine"));
+            table.cancel();
+        }
+        QCOMPARE(refusal, message);
+        QCOMPARE(database.firstText(untouched), std::string("1"));
+        QCOMPARE(std::string(table.cell(0, id).text), firstId);
     }
 };
 

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 const char* kNoDataSource = "[unixODBC][Driver Manager]Data source name not found and no default driver specified";
@@ -27,11 +29,50 @@ void createTable(ScratchDatabase& database, const QString& name, const QString& 
     database.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName(name), columns).toStdString());
 }
 
+// A key's value in a scratch database's connection string.
+std::string keyValue(const ScratchDatabase& database, const QString& key)
+{
+    for (const QString& part : database.connectionString().split(QLatin1Char(';')))
+        if (part.section(QLatin1Char('='), 0, 0).compare(key, Qt::CaseInsensitive) == 0)
+            return part.section(QLatin1Char('='), 1).toStdString();
+    qFatal("no %s in the connection string", qPrintable(key));
+}
+
 } // namespace
 
 class TestCatalogue : public QObject {
     Q_OBJECT
+
+    // This database and another catalogue its login sees, each with a table
+    // "same" of other columns.
+    struct CataloguePair {
+        std::unique_ptr<ScratchDatabase> here;
+        std::unique_ptr<ScratchDatabase> other;
+    };
+    CataloguePair pair_;
+
+    const CataloguePair& cataloguePair()
+    {
+        if (pair_.here)
+            return pair_;
+        pair_.here = std::make_unique<ScratchDatabase>();
+        pair_.other = std::make_unique<ScratchDatabase>();
+        createTable(*pair_.here, QStringLiteral("same"), QStringLiteral("m1 INTEGER"));
+        createTable(*pair_.here, QStringLiteral("mine"));
+        pair_.here->exec("CREATE VIEW v AS SELECT m1 FROM same");
+        createTable(*pair_.other, QStringLiteral("same"), QStringLiteral("o1 INTEGER, o2 INTEGER"));
+        createTable(*pair_.other, QStringLiteral("onlyother"));
+        if (currentDriver() == Driver::MariaDB) {
+            const std::string user = keyValue(*pair_.here, "UID");
+            for (const char* host : {"%", "localhost"})
+                execAsAdmin("GRANT SELECT ON " + keyValue(*pair_.other, "DATABASE") + ".* TO '" + user + "'@'" + host + "'");
+        }
+        return pair_;
+    }
+
 private slots:
+    void cleanupTestCase() { pair_ = {}; }
+
     void connectListsTablesAndViewsInDriverOrder()
     {
         ScratchDatabase database;
@@ -86,18 +127,58 @@ private slots:
         tables.names << QStringLiteral("old");
         connectCommand(connection, tables, fields, database.connectionString());
         QVERIFY(connection.Connected());
-        // MariaDB lists every database its user can see, and every user sees
-        // a few performance_schema tables.
-        QStringList others;
-        odbc::Statement catalogue = database.connection().tables();
-        while (catalogue.fetch()) {
-            const auto schema = catalogue.text(1).value_or("");
-            const auto name = QString::fromStdString(catalogue.text(3).value_or(""));
-            const auto type = catalogue.text(4).value_or("");
-            if ((type == "TABLE" || type == "VIEW") && schema == "performance_schema")
-                others << name;
-        }
-        QCOMPARE(tables.names, others);
+        // Not even the tables of the databases every MariaDB login sees.
+        QCOMPARE(tables.names, QStringList());
+    }
+
+    // Another catalogue the login sees (an attached file on SQLite, another
+    // database on PostgreSQL and MariaDB) holds a table of the same name as
+    // one here and one of another name: neither is listed, nor are their
+    // fields; this database's tables and views are.
+    void listsHoldTheCurrentCatalogueOnly_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("same name in both") << QStringLiteral("same") << QStringList{QStringLiteral("m1")};
+        QTest::newRow("only in the other") << QStringLiteral("onlyother") << QStringList();
+        QTest::newRow("only here") << QStringLiteral("mine") << QStringList{QStringLiteral("id")};
+        QTest::newRow("view here") << QStringLiteral("v") << QStringList{QStringLiteral("m1")};
+    }
+    void listsHoldTheCurrentCatalogueOnly()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, fields);
+        const CataloguePair& pair = cataloguePair();
+        TADOConnection connection;
+        connection.setConnectionString(pair.here->connectionString());
+        if (currentDriver() == Driver::SQLite)
+            connection.odbc().statement().execDirect("ATTACH DATABASE '" + keyValue(*pair.other, "Database") + "' AS other");
+        VectorNames tables, fieldList;
+        ListTableNames(connection, tables, false);
+        tables.names.sort();
+        QCOMPARE(tables.names, (QStringList{QStringLiteral("mine"), QStringLiteral("same"), QStringLiteral("v")}));
+        ListFieldNames(connection, table, fieldList);
+        QCOMPARE(fieldList.names, fields);
+    }
+
+    // A MariaDB login without a database chosen works in none: every
+    // database it sees is listed, as the driver lists them.
+    void withoutADatabaseEveryDatabaseIsListed()
+    {
+        if (currentDriver() != Driver::MariaDB)
+            QSKIP("only MariaDB connects without choosing a database");
+        const CataloguePair& pair = cataloguePair();
+        QStringList kept;
+        for (const QString& part : pair.here->connectionString().split(QLatin1Char(';')))
+            if (!part.startsWith(QStringLiteral("DATABASE="), Qt::CaseInsensitive))
+                kept << part;
+        TADOConnection connection;
+        connection.setConnectionString(kept.join(QLatin1Char(';')));
+        VectorNames tables;
+        ListTableNames(connection, tables, false);
+        QCOMPARE(tables.names.count(QStringLiteral("same")), 2);
+        QVERIFY(tables.names.contains(QStringLiteral("onlyother")));
+        QVERIFY(tables.names.contains(QStringLiteral("mine")));
     }
 
     void unknownDataSourceFailsWithDriverManagerMessage_data()

@@ -2,6 +2,7 @@
 #include "catalogue/ConnectCommand.h"
 #include "catalogue/TADOTable.h"
 #include "catalogue/TableSelection.h"
+#include "data/export/RowsExport.h"
 #include "data/sets/TADOConnection.h"
 #include "gui/GuiTest.h"
 #include "odbc/Connection.h"
@@ -16,11 +17,13 @@
 #include "view/TDataSource.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -227,8 +230,9 @@ private slots:
 
     // Stopped between two blocks of a large table: a driver that streams
     // (psqlODBC with UseDeclareFetch) fails the idle reader, which reports
-    // once and stops; the others hold the whole result and read on. Either
-    // way the next write fails once.
+    // once and stops, and saving the rows read fails with its message; the
+    // others hold the whole result and read on. Either way the next write
+    // fails once.
     void stoppedBetweenBlocks_data()
     {
         QTest::addColumn<Driver>("driver");
@@ -258,11 +262,19 @@ private slots:
             HangGuard guard("read on", kStepBound);
             // Bounded like the step itself; the idle reader needs only the
             // event loop.
-            QTRY_VERIFY_WITH_TIMEOUT(table.allRowsRead(), 100'000);
+            QTRY_VERIFY_WITH_TIMEOUT(table.allRowsRead() || !failures.isEmpty(), 100'000);
             QCOMPARE(failures.count(), streams ? 1 : 0);
             QCOMPARE(presenter.shown.size(), size_t(failures.count()));
             if (streams) {
                 QVERIFY(table.recordCount() < kBigRows);
+                QVERIFY(!table.allRowsRead());
+                // The rows read are not the table: saving them fails with
+                // the read's message and leaves no file.
+                QTemporaryDir folder;
+                const QString path = folder.filePath(QStringLiteral("big.csv"));
+                QCOMPARE(driverError("save", [&] { saveRowsAsCsv(table, path, [](qsizetype, qsizetype, bool) { return true; }); }),
+                         failures.first().first().toString());
+                QVERIFY(QDir(folder.path()).isEmpty(QDir::Files | QDir::Hidden));
                 ++faults;
             } else {
                 QCOMPARE(table.recordCount(), kBigRows);

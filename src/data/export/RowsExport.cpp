@@ -39,6 +39,9 @@ std::string rowLine(TDataSet& dataSet, qsizetype row, Delimiter delimiter, Value
 bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, ValueText style,
                   const RowProgress& progress)
 {
+    // Rows held after a failed read are only part of the row set.
+    if (const std::exception_ptr failure = dataSet.readFailure())
+        std::rethrow_exception(failure);
     write(device, titleLine(dataSet, delimiter));
     for (qsizetype row = 0;; ++row) {
         // Progress may run the event loop; the rows must still be there.
@@ -50,6 +53,9 @@ bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, Val
             break;
         write(device, rowLine(dataSet, row, delimiter, style));
     }
+    // Reading may also have failed in idle time, while progress ran the
+    // event loop: the rows then ended short of the row set's end.
+    dataSet.requireAllRows();
     return progress(dataSet.recordCount(), dataSet.recordCount(), true);
 }
 

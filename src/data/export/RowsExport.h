@@ -23,7 +23,8 @@ std::string rowLine(TDataSet& dataSet, qsizetype row, Delimiter delimiter, Value
 // Writes the title line and every row from the first, reading the rest of the
 // row set as it goes rather than first, so only the line being written is
 // held beside the data set. False when cancelled; throws Exception when a
-// value cannot be read or the device refuses a write.
+// value cannot be read or the device refuses a write, and the read's failure
+// when the rows cannot all be read (also by an earlier failure).
 bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, ValueText style,
                   const RowProgress& progress);
 

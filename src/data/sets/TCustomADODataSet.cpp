@@ -93,6 +93,7 @@ std::vector<TField> TCustomADODataSet::makeFields() const
 void TCustomADODataSet::closeCursor() noexcept
 {
     stopReading();
+    readFailure_ = nullptr;
     writer_.reset();
     unfoundRows_.clear();
     statement_.reset();
@@ -116,6 +117,7 @@ bool TCustomADODataSet::fetchBlock()
     try {
         fetcher_->fetchBlock(*store_);
     } catch (...) {
+        readFailure_ = std::current_exception();
         stopReading();
         throw;
     }
@@ -162,7 +164,7 @@ void TCustomADODataSet::setRowMemoryBudget(size_t bytes)
 
 bool TCustomADODataSet::allRowsRead() const
 {
-    return !fetcher_;
+    return !fetcher_ && !readFailure_;
 }
 
 void TCustomADODataSet::fetchAll()
@@ -197,19 +199,21 @@ qsizetype TCustomADODataSet::storedRowCount() const
 }
 
 // Every write first reads the rest of the row set, so that no read cursor is
-// open while the writer runs its transaction on the same connection.
+// open while the writer runs its transaction on the same connection. After a
+// failed read the rows held are not the row set, and what they show of it
+// (where a new row goes, which rows are there) is not to be written on.
 void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& changed)
 {
     requireFound(storedRow);
-    fetchAll();
+    requireAllRows();
     store_->replace(size_t(storedRow), writer_->update(store_->values(size_t(storedRow)), values, changed));
 }
 
 void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& given)
 {
-    fetchAll();
+    requireAllRows();
     UpdateWriter::InsertedRow added = writer_->insert(values, given);
     store_->insert(size_t(storedRow), added.values);
     shiftUnfound(storedRow, 1);
@@ -220,7 +224,7 @@ void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values
 void TCustomADODataSet::writeDelete(qsizetype storedRow)
 {
     requireFound(storedRow);
-    fetchAll();
+    requireAllRows();
     writer_->remove(store_->values(size_t(storedRow)));
     store_->remove(size_t(storedRow));
     shiftUnfound(storedRow + 1, -1);

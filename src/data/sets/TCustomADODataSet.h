@@ -34,6 +34,7 @@ public:
 
     bool allRowsRead() const override;
     void fetchAll() override;
+    std::exception_ptr readFailure() const override { return readFailure_; }
     bool canModify() const override;
 
 signals:
@@ -84,6 +85,8 @@ private:
     std::vector<odbc::ColumnDescription> columns_;
     std::unique_ptr<RowStore> store_;
     std::unique_ptr<BlockFetcher> fetcher_;
+    // Why reading stopped short; kept until the row set is closed.
+    std::exception_ptr readFailure_;
     std::unique_ptr<UpdateWriter> writer_;
     // Stored rows added as typed because nothing finds them again exactly,
     // in ascending order.

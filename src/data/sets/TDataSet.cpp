@@ -72,6 +72,13 @@ CellValue TDataSet::wholeValue(qsizetype row, const TField& field)
     return readWholeValue(stored, field.column());
 }
 
+void TDataSet::requireAllRows()
+{
+    fetchAll();
+    if (const std::exception_ptr failure = readFailure())
+        std::rethrow_exception(failure);
+}
+
 bool TDataSet::readRecord(qsizetype row)
 {
     checkActive();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <vector>
 
 // A data set: closed, or open on a row set and browsing, editing the current
@@ -36,9 +37,18 @@ public:
     // Rows held so far (a new row included); grows while the rest of the
     // row set is read, and is final once allRowsRead().
     qsizetype recordCount() const;
+    // Whether the whole row set is held; never after a failed read.
     virtual bool allRowsRead() const = 0;
-    // Reads every remaining row now.
+    // Reads every remaining row now; throws when that read fails. After an
+    // earlier failure it reads nothing: the rows read so far stay browsable.
     virtual void fetchAll() = 0;
+    // The failure that stopped reading before the end of the row set; null
+    // while reading goes on and once every row is read.
+    virtual std::exception_ptr readFailure() const { return nullptr; }
+    // Reads every remaining row; throws when they cannot all be read, now or
+    // by an earlier failure (that failure again), so that nothing takes the
+    // rows held for the whole row set.
+    void requireAllRows();
     bool isEmpty() const { return recordCount() == 0; }
     // The current row, or -1 when there is none.
     qsizetype recNo() const { return recNo_; }

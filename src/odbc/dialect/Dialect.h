@@ -77,6 +77,11 @@ struct Dialect {
     // query fails with the data source's own message instead.
     std::string catalogueCheck{};
 
+    // A query for the database the connection works in (NULL for none),
+    // where the driver's SQL_ATTR_CURRENT_CATALOG cannot tell "none" from a
+    // name; empty where the attribute tells.
+    std::string currentCatalogQuery{};
+
     // How the writer's transactions are begun and ended.
     Transaction::Control transactionControl = Transaction::Control::CommitMode;
 

@@ -22,6 +22,9 @@ const Dialect& mariaDb()
         .connectionKeywords = {{{"CONN_TIMEOUT"}, std::to_string(Connection::kLoginTimeoutSeconds)},
                                {{"READ_TIMEOUT"}, std::to_string(Connection::kQueryTimeoutSeconds)},
                                {{"WRITE_TIMEOUT"}, std::to_string(Connection::kQueryTimeoutSeconds)}},
+        // Without a database chosen the driver reports the catalogue "null",
+        // which is also a name a database may have.
+        .currentCatalogQuery = "SELECT DATABASE()",
         .transactionControl = Transaction::Control::CommitMode,
         // LAST_INSERT_ID() keeps the last value made on this connection, for
         // any table: it is the new row's only when its key column is
