@@ -3,6 +3,7 @@
 #include "odbc/DriverKeywords.h"
 #include "odbc/Environment.h"
 #include "odbc/InstalledOdbcSettings.h"
+#include "odbc/Names.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
 #include "odbc/SqlText.h"
@@ -131,7 +132,9 @@ Statement Connection::tables()
         query.execDirect(check);
         query.fetch();
     }
-    const std::string catalog = currentCatalog();
+    // A pattern here: unescaped, "my_db" would also list "myXdb"'s tables.
+    const std::string current = currentCatalog();
+    const std::string catalog = current.empty() ? current : exactPattern(current, searchPatternEscape());
     Statement result = statement();
     result.check(api().SQLTables(result.handle(), nameArgument(catalog), nameLength(catalog), nullptr, 0, nullptr,
                                  0, nullptr, 0),

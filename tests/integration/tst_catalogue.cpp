@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -63,15 +65,30 @@ class TestCatalogue : public QObject {
         createTable(*pair_.other, QStringLiteral("same"), QStringLiteral("o1 INTEGER, o2 INTEGER"));
         createTable(*pair_.other, QStringLiteral("onlyother"));
         if (currentDriver() == Driver::MariaDB) {
+            // A database whose name the current one's matches as a LIKE
+            // pattern ("_" against "X") must not be listed either.
+            std::string lookalike = keyValue(*pair_.here, "DATABASE");
+            std::replace(lookalike.begin(), lookalike.end(), '_', 'X');
+            execAsAdmin("CREATE DATABASE " + lookalike);
+            execAsAdmin("CREATE TABLE " + lookalike + ".lookalike (id INTEGER)");
+            lookalike_ = lookalike;
             const std::string user = keyValue(*pair_.here, "UID");
-            for (const char* host : {"%", "localhost"})
+            for (const char* host : {"%", "localhost"}) {
                 execAsAdmin("GRANT SELECT ON " + keyValue(*pair_.other, "DATABASE") + ".* TO '" + user + "'@'" + host + "'");
+                execAsAdmin("GRANT SELECT ON " + lookalike + ".* TO '" + user + "'@'" + host + "'");
+            }
         }
         return pair_;
     }
+    std::string lookalike_;
 
 private slots:
-    void cleanupTestCase() { pair_ = {}; }
+    void cleanupTestCase()
+    {
+        pair_ = {};
+        if (!lookalike_.empty())
+            execAsAdmin("DROP DATABASE " + lookalike_);
+    }
 
     void connectListsTablesAndViewsInDriverOrder()
     {
