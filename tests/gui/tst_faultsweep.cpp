@@ -100,6 +100,9 @@ const std::map<std::string, std::vector<FaultKind>> faultsByFunction = {
     {"SQLDisconnect", {cleanUpFailure}},
     // Reached only after another failure.
     {"SQLGetDiagRec", {diagnosticsLost}},
+    // Asked only which row a record of a fetch is about, after a row the
+    // driver could not read.
+    {"SQLGetDiagField", {failure}},
     {"SQLGetInfo", {failure, linkLost}},
     {"SQLTables", {failure, timeOut}},
     {"SQLColumns", {failure, timeOut, unsupported}},

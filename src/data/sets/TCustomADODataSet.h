@@ -42,9 +42,8 @@ signals:
     void readFailed(const QString& message);
 
 protected:
-    // Runs the data set's command on the connection (the shared one, or a
-    // second one that reads cut values again); the returned statement is
-    // positioned on a row set.
+    // Runs the data set's command on the connection; the returned statement
+    // is positioned on a row set.
     virtual odbc::Statement execute(odbc::Connection& connection) = 0;
     // How many trailing columns of the row set identify rows and get no field.
     virtual size_t hiddenColumnCount() const { return 0; }
@@ -65,7 +64,6 @@ private:
     size_t columnCount() const override { return columns_.size(); }
 
     std::vector<TField> makeFields() const;
-    BlockFetcher::Reexecution executeApart();
     // Reads one more block; false at the end.
     bool fetchBlock();
     template <typename MoreWanted>
