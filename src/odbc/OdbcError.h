@@ -43,7 +43,7 @@ std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
 // The records of a fetch about one row of its rowset (counted from 1): those
 // the driver numbered with that row or, where it numbered none, the errors
-// among them (warnings left out).
+// among them (warnings left out, but for 01S01, "error in row").
 std::vector<DiagRecord> rowDiagnostics(SQLHANDLE statement, SQLLEN row);
 
 // Throws OdbcError with the handle's diagnostics unless rc is a success

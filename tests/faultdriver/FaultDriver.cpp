@@ -94,8 +94,10 @@ struct State {
     std::map<SQLHANDLE, Injected> diagnostics;
     std::map<std::string, long> calls;
     std::map<SQLHANDLE, Rowset> rowsets;
-    // Every statement text executed or prepared since the driver was loaded.
+    // Every statement text executed since the driver was loaded or last
+    // armed, and the text each statement has prepared.
     std::set<std::string> executed;
+    std::map<SQLHANDLE, std::string> prepared;
 };
 
 State& state()
@@ -202,13 +204,19 @@ bool isSelect(const std::string& text)
 }
 
 // The text a statement runs: a SELECT run before runs without its first row
-// under the otherrows effect.
-std::string textToRun(const std::string& text, bool matched, const Injected& injected)
+// under the otherrows effect. A text executed at once counts as run; a
+// prepared one when it is executed.
+std::string textToRun(SQLHSTMT stmt, const std::string& text, bool executedNow, bool matched,
+                      const Injected& injected)
 {
     bool before = false;
     {
         std::lock_guard lock(state().mutex);
-        before = !state().executed.insert(text).second;
+        before = state().executed.count(text) > 0;
+        if (executedNow)
+            state().executed.insert(text);
+        else
+            state().prepared[stmt] = text;
     }
     if (matched && injected.effect == FaultPlan::Effect::OtherRows && before && isSelect(text))
         return "SELECT * FROM (" + text + ") LIMIT -1 OFFSET 1";
@@ -260,12 +268,14 @@ extern "C" {
 
 // Arms a fault for every connection of the process (the same keywords as in a
 // connection string, e.g. "FAULT=SQLFetch;FAULTSTATE=HYT00;FAULTMODE=at:2");
-// an empty text disarms. Also resets the call counts.
+// an empty text disarms. Also resets the call counts and forgets the
+// statements run so far.
 __attribute__((visibility("default"))) void korvaloFaultArm(const char* keywords)
 {
     std::lock_guard lock(state().mutex);
     state().armed = FaultPlan::parse(keywords ? keywords : "").first;
     state().calls.clear();
+    state().executed.clear();
 }
 
 // How often the named function was called since the last arming.
@@ -322,6 +332,7 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
         std::lock_guard lock(state().mutex);
         state().connectionOfStatement.erase(handle);
         state().rowsets.erase(handle);
+        state().prepared.erase(handle);
         state().byConnection.erase(handle);
         state().connections.erase(handle);
     }
@@ -495,7 +506,7 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
     const bool matched = shouldFail("SQLExecDirect", SQL_HANDLE_STMT, stmt, -1, 0, injected);
     if (matched && injected.effect == FaultPlan::Effect::Fail)
         return inject(stmt, std::move(injected));
-    std::string run = textToRun(textOf(text, length), matched, injected);
+    std::string run = textToRun(stmt, textOf(text, length), true, matched, injected);
     return FORWARD(SQLExecDirect, stmt, reinterpret_cast<SQLCHAR*>(run.data()), SQLINTEGER(run.size()));
 }
 
@@ -505,13 +516,19 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
     const bool matched = shouldFail("SQLPrepare", SQL_HANDLE_STMT, stmt, -1, 0, injected);
     if (matched && injected.effect == FaultPlan::Effect::Fail)
         return inject(stmt, std::move(injected));
-    std::string run = textToRun(textOf(text, length), matched, injected);
+    std::string run = textToRun(stmt, textOf(text, length), false, matched, injected);
     return FORWARD(SQLPrepare, stmt, reinterpret_cast<SQLCHAR*>(run.data()), SQLINTEGER(run.size()));
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt)
 {
     FAULT_CHECK("SQLExecute", SQL_HANDLE_STMT, stmt, -1, 0);
+    {
+        std::lock_guard lock(state().mutex);
+        auto found = state().prepared.find(stmt);
+        if (found != state().prepared.end())
+            state().executed.insert(found->second);
+    }
     return FORWARD(SQLExecute, stmt);
 }
 

@@ -28,8 +28,9 @@ namespace faultdriver {
 //                data right truncated) whatever the values
 //     cutlength  SQLFetch: as warning, and a cut text value's length is given
 //                as the bytes copied instead of its whole length
-//     otherrows  SQLExecDirect, SQLPrepare: a SELECT executed before in this
-//                process runs again without its first row
+//     otherrows  SQLExecDirect, SQLPrepare: a SELECT executed before (since
+//                the driver was loaded or last armed; a prepared one counts
+//                once executed) runs again without its first row
 struct FaultPlan {
     enum class Effect { Fail, RowError, Warning, CutLength, OtherRows };
 
