@@ -354,8 +354,7 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
             failAtRow(rowFailure);
         driverRows_ += fetched;
         delivered += fetched;
-        if (buffersGrow_)
-            buffers.growColumns();
+        buffers.growColumns();
         // A full block may be followed by more rows. A short one ends the row
         // set: the next fetch only confirms the end, and is done at once so
         // that the cursor does not stay open until the next block is asked for.
@@ -377,8 +376,9 @@ std::exception_ptr BlockFetcher::rowError(size_t rowInBlock) const
     std::vector<odbc::DiagRecord> records = odbc::rowDiagnostics(statement_.handle(), SQLLEN(rowInBlock + 1));
     if (!records.empty())
         return std::make_exception_ptr(odbc::OdbcError(std::move(records)));
-    return std::make_exception_ptr(Exception("The driver could not read row " + std::to_string(driverRows_ + rowInBlock + 1)
-                                             + " of the result; the rows after it were not read"));
+    const std::string row = std::to_string(driverRows_ + rowInBlock + 1);
+    return std::make_exception_ptr(
+        Exception("The driver could not read row " + row + " of the result; the rows after it were not read"));
 }
 
 void BlockFetcher::failAtRow(std::exception_ptr failure)

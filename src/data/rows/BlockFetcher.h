@@ -1,7 +1,6 @@
 #pragma once
 
 #include "odbc/dialect/Dialect.h"
-#include "odbc/Connection.h"
 #include "odbc/Statement.h"
 
 #include <cstddef>
@@ -70,8 +69,6 @@ private:
     std::exception_ptr failure_;
     // Rows one fetchBlock() call reads at most.
     size_t callRows_ = kBlockRows;
-    // Whether columns whose values did not fit get wider buffers.
-    bool buffersGrow_ = true;
     size_t rowsFetched_ = 0;
     bool atEnd_ = false;
 };
