@@ -375,6 +375,7 @@ class TestFaultSweep : public QObject {
             QCOMPARE(window->ListBox2->count(), 2);
             QCOMPARE(table()->fieldCount(), 2);
             QVERIFY(table()->recordCount() > 0);
+            QCOMPARE(cell(0, 0), QStringLiteral("1"));
             QCOMPARE(window->DataSource1->DataSet(), table());
             break;
         case Action::IdleReading:
