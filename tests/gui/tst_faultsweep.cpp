@@ -626,8 +626,10 @@ private slots:
                                          : QStringLiteral("[Fault driver]");
             QVERIFY2(presenter->shown.front().text.contains(expected), qPrintable(presenter->shown.front().text));
             // A row that failed alone is told with the driver's message for it.
-            if (kind == QLatin1String(rowError.label))
-                QCOMPARE(presenter->shown.front().text.count(QStringLiteral("Injected error in one row of SQLFetch")), 1);
+            if (kind == QLatin1String(rowError.label)) {
+                const QString rowMessage = QStringLiteral("Injected error in one row of SQLFetch");
+                QCOMPARE(presenter->shown.front().text.count(rowMessage), 1);
+            }
             checkKept(action);
         }
         checkNothingLeftOpen();

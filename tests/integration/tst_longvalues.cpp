@@ -198,7 +198,8 @@ private slots:
     {
         // The row set's SQL (table: the table itself), with %1 for the table.
         QTest::addColumn<QString>("select");
-        const QString random = currentDriver() == Driver::MariaDB ? QStringLiteral("RAND()") : QStringLiteral("random()");
+        const QString random =
+            currentDriver() == Driver::MariaDB ? QStringLiteral("RAND()") : QStringLiteral("random()");
         const QString copied = currentDriver() == Driver::SQLite     ? QStringLiteral("v || ''")
                                : currentDriver() == Driver::MariaDB ? QStringLiteral("CONCAT(v, '')")
                                                                     : QStringLiteral("CAST(v || '' AS VARCHAR)");
