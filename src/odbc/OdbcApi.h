@@ -18,6 +18,7 @@ namespace odbc {
     X(SQLDriverConnect)           \
     X(SQLDisconnect)              \
     X(SQLGetDiagRec)              \
+    X(SQLGetDiagField)            \
     X(SQLGetInfo)                 \
     X(SQLTables)                  \
     X(SQLColumns)                 \

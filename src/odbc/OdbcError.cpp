@@ -65,6 +65,26 @@ std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
     return records;
 }
 
+std::vector<DiagRecord> rowDiagnostics(SQLHANDLE statement, SQLLEN row)
+{
+    const std::vector<DiagRecord> all = diagnostics(SQL_HANDLE_STMT, statement);
+    std::vector<DiagRecord> numbered;
+    std::vector<DiagRecord> unnumbered;
+    for (size_t index = 0; index < all.size(); ++index) {
+        SQLLEN number = SQL_NO_ROW_NUMBER;
+        if (!SQL_SUCCEEDED(api().SQLGetDiagField(SQL_HANDLE_STMT, statement, SQLSMALLINT(index + 1),
+                                                 SQL_DIAG_ROW_NUMBER, &number, 0, nullptr)))
+            number = SQL_ROW_NUMBER_UNKNOWN;
+        // 01S01 is the warning "error in row" itself.
+        const bool warning = all[index].sqlState.starts_with("01") && all[index].sqlState != "01S01";
+        if (number == row)
+            numbered.push_back(all[index]);
+        else if ((number == SQL_ROW_NUMBER_UNKNOWN || number == SQL_NO_ROW_NUMBER) && !warning)
+            unnumbered.push_back(all[index]);
+    }
+    return numbered.empty() ? unnumbered : numbered;
+}
+
 void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* what)
 {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)

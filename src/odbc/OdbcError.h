@@ -41,6 +41,11 @@ private:
 // Reads every diagnostic record of a handle.
 std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
+// The records of a fetch about one row of its rowset (counted from 1): those
+// the driver numbered with that row or, where it numbered none, the errors
+// among them (warnings left out, but for 01S01, "error in row").
+std::vector<DiagRecord> rowDiagnostics(SQLHANDLE statement, SQLLEN row);
+
 // Throws OdbcError with the handle's diagnostics unless rc is a success
 // (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, SQL_NO_DATA).
 void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* what);

@@ -9,7 +9,9 @@
 #include <sqlext.h>
 
 #include <dlfcn.h>
+#include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,28 @@ struct Injected {
     std::string state;
     std::string message;
     bool lost = false;
+    FaultPlan::Effect effect = FaultPlan::Effect::Fail;
+    long row = 1;
+    // What the call returns, and the row of the rowset the record is about.
+    SQLRETURN returnCode = SQL_ERROR;
+    SQLLEN rowNumber = SQL_NO_ROW_NUMBER;
+};
+
+// A column bound by SQLBindCol, in column-wise binding (the only kind the
+// program uses): the values of a rowset lie room bytes apart.
+struct Binding {
+    SQLSMALLINT cType = SQL_C_CHAR;
+    char* target = nullptr;
+    SQLLEN room = 0;
+    SQLLEN* indicators = nullptr;
+};
+
+// What a statement's rowset attributes point at, for the effects that change
+// a fetched rowset.
+struct Rowset {
+    SQLUSMALLINT* status = nullptr;
+    SQLULEN* fetched = nullptr;
+    std::map<SQLUSMALLINT, Binding> bindings;
 };
 
 // Everything the driver remembers, under one lock: the driver manager may be
@@ -69,6 +93,11 @@ struct State {
     std::set<SQLHANDLE> connections;
     std::map<SQLHANDLE, Injected> diagnostics;
     std::map<std::string, long> calls;
+    std::map<SQLHANDLE, Rowset> rowsets;
+    // Every statement text executed since the driver was loaded or last
+    // armed, and the text each statement has prepared.
+    std::set<std::string> executed;
+    std::map<SQLHANDLE, std::string> prepared;
 };
 
 State& state()
@@ -105,7 +134,9 @@ bool shouldFail(const char* function, SQLSMALLINT type, SQLHANDLE handle, long a
     }
     for (FaultPlan* plan : plans) {
         if (plan && plan->fails(function, attribute, value)) {
-            injected = {plan->state, plan->messageFor(function), plan->diagnosticsLost};
+            injected = {plan->state, plan->messageFor(function), plan->diagnosticsLost, plan->effect, plan->row};
+            if (plan->effect == FaultPlan::Effect::Warning || plan->effect == FaultPlan::Effect::CutLength)
+                injected.state = "01004";
             return true;
         }
     }
@@ -114,11 +145,90 @@ bool shouldFail(const char* function, SQLSMALLINT type, SQLHANDLE handle, long a
 
 SQLRETURN inject(SQLHANDLE handle, Injected injected)
 {
+    const SQLRETURN rc = injected.returnCode;
     if (handle) {
         std::lock_guard lock(state().mutex);
         state().diagnostics[handle] = std::move(injected);
     }
-    return SQL_ERROR;
+    return rc;
+}
+
+// The effects of a matched SQLFetch that passed on: a row that failed alone,
+// or a truncation warning with or without whole lengths.
+SQLRETURN afterFetch(SQLHSTMT stmt, Injected injected)
+{
+    Rowset rowset;
+    {
+        std::lock_guard lock(state().mutex);
+        rowset = state().rowsets[stmt];
+    }
+    const SQLULEN rows = rowset.fetched ? *rowset.fetched : 1;
+    injected.returnCode = SQL_SUCCESS_WITH_INFO;
+    if (injected.effect == FaultPlan::Effect::RowError) {
+        if (rows == 0)
+            return SQL_SUCCESS;
+        const SQLULEN row = std::min<SQLULEN>(SQLULEN(injected.row), rows);
+        injected.rowNumber = SQLLEN(row);
+        // A row that could not be read leaves whatever was in its buffers.
+        for (auto& [column, binding] : rowset.bindings) {
+            if (binding.cType != SQL_C_CHAR || !binding.target || binding.room < 2)
+                continue;
+            std::memcpy(binding.target + (row - 1) * SQLULEN(binding.room), "?", 2);
+            if (binding.indicators)
+                binding.indicators[row - 1] = 1;
+        }
+        if (rowset.status)
+            rowset.status[row - 1] = SQL_ROW_ERROR;
+        else
+            injected.returnCode = SQL_ERROR;
+        return inject(stmt, std::move(injected));
+    }
+    if (injected.effect == FaultPlan::Effect::CutLength) {
+        for (auto& [column, binding] : rowset.bindings) {
+            if (binding.cType != SQL_C_CHAR || !binding.indicators || binding.room < 1)
+                continue;
+            for (SQLULEN row = 0; row < rows; ++row) {
+                SQLLEN& indicator = binding.indicators[row];
+                if (indicator == SQL_NO_TOTAL || indicator >= binding.room)
+                    indicator = binding.room - 1;
+            }
+        }
+    }
+    return inject(stmt, std::move(injected));
+}
+
+bool isSelect(const std::string& text)
+{
+    const size_t start = text.find_first_not_of(" \t\r\n(");
+    return start != std::string::npos && strncasecmp(text.c_str() + start, "SELECT", 6) == 0;
+}
+
+// The text a statement runs: a SELECT run before runs without its first row
+// under the otherrows effect. A text executed at once counts as run; a
+// prepared one when it is executed.
+std::string textToRun(SQLHSTMT stmt, const std::string& text, bool executedNow, bool matched,
+                      const Injected& injected)
+{
+    bool before = false;
+    {
+        std::lock_guard lock(state().mutex);
+        before = state().executed.count(text) > 0;
+        if (executedNow)
+            state().executed.insert(text);
+        else
+            state().prepared[stmt] = text;
+    }
+    if (matched && injected.effect == FaultPlan::Effect::OtherRows && before && isSelect(text))
+        return "SELECT * FROM (" + text + ") LIMIT -1 OFFSET 1";
+    return text;
+}
+
+std::string textOf(SQLCHAR* text, SQLINTEGER length)
+{
+    if (!text)
+        return {};
+    return length == SQL_NTS ? std::string(reinterpret_cast<const char*>(text))
+                             : std::string(reinterpret_cast<const char*>(text), size_t(length));
 }
 
 bool injectedFor(SQLHANDLE handle, Injected& injected)
@@ -158,12 +268,14 @@ extern "C" {
 
 // Arms a fault for every connection of the process (the same keywords as in a
 // connection string, e.g. "FAULT=SQLFetch;FAULTSTATE=HYT00;FAULTMODE=at:2");
-// an empty text disarms. Also resets the call counts.
+// an empty text disarms. Also resets the call counts and forgets the
+// statements run so far.
 __attribute__((visibility("default"))) void korvaloFaultArm(const char* keywords)
 {
     std::lock_guard lock(state().mutex);
     state().armed = FaultPlan::parse(keywords ? keywords : "").first;
     state().calls.clear();
+    state().executed.clear();
 }
 
 // How often the named function was called since the last arming.
@@ -219,6 +331,8 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
     if (SQL_SUCCEEDED(rc)) {
         std::lock_guard lock(state().mutex);
         state().connectionOfStatement.erase(handle);
+        state().rowsets.erase(handle);
+        state().prepared.erase(handle);
         state().byConnection.erase(handle);
         state().connections.erase(handle);
     }
@@ -316,7 +430,7 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLIN
         *static_cast<SQLINTEGER*>(info) = 1;
         return SQL_SUCCESS;
     case SQL_DIAG_RETURNCODE:
-        *static_cast<SQLRETURN*>(info) = SQL_ERROR;
+        *static_cast<SQLRETURN*>(info) = injected.returnCode;
         return SQL_SUCCESS;
     case SQL_DIAG_CURSOR_ROW_COUNT:
     case SQL_DIAG_ROW_COUNT:
@@ -336,8 +450,10 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLIN
         *static_cast<SQLINTEGER*>(info) = 0;
         return SQL_SUCCESS;
     case SQL_DIAG_ROW_NUMBER:
+        *static_cast<SQLLEN*>(info) = injected.rowNumber;
+        return SQL_SUCCESS;
     case SQL_DIAG_COLUMN_NUMBER:
-        *static_cast<SQLLEN*>(info) = SQL_NO_COLUMN_NUMBER;
+        *static_cast<SQLINTEGER*>(info) = SQL_NO_COLUMN_NUMBER;
         return SQL_SUCCESS;
     }
     return SQL_ERROR;
@@ -386,19 +502,33 @@ SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, 
 
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
 {
-    FAULT_CHECK("SQLExecDirect", SQL_HANDLE_STMT, stmt, -1, 0);
-    return FORWARD(SQLExecDirect, stmt, text, length);
+    Injected injected;
+    const bool matched = shouldFail("SQLExecDirect", SQL_HANDLE_STMT, stmt, -1, 0, injected);
+    if (matched && injected.effect == FaultPlan::Effect::Fail)
+        return inject(stmt, std::move(injected));
+    std::string run = textToRun(stmt, textOf(text, length), true, matched, injected);
+    return FORWARD(SQLExecDirect, stmt, reinterpret_cast<SQLCHAR*>(run.data()), SQLINTEGER(run.size()));
 }
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
 {
-    FAULT_CHECK("SQLPrepare", SQL_HANDLE_STMT, stmt, -1, 0);
-    return FORWARD(SQLPrepare, stmt, text, length);
+    Injected injected;
+    const bool matched = shouldFail("SQLPrepare", SQL_HANDLE_STMT, stmt, -1, 0, injected);
+    if (matched && injected.effect == FaultPlan::Effect::Fail)
+        return inject(stmt, std::move(injected));
+    std::string run = textToRun(stmt, textOf(text, length), false, matched, injected);
+    return FORWARD(SQLPrepare, stmt, reinterpret_cast<SQLCHAR*>(run.data()), SQLINTEGER(run.size()));
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt)
 {
     FAULT_CHECK("SQLExecute", SQL_HANDLE_STMT, stmt, -1, 0);
+    {
+        std::lock_guard lock(state().mutex);
+        auto found = state().prepared.find(stmt);
+        if (found != state().prepared.end())
+            state().executed.insert(found->second);
+    }
     return FORWARD(SQLExecute, stmt);
 }
 
@@ -427,13 +557,28 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cTy
                              SQLLEN room, SQLLEN* indicator)
 {
     FAULT_CHECK("SQLBindCol", SQL_HANDLE_STMT, stmt, -1, 0);
-    return FORWARD(SQLBindCol, stmt, column, cType, target, room, indicator);
+    const SQLRETURN rc = FORWARD(SQLBindCol, stmt, column, cType, target, room, indicator);
+    if (SQL_SUCCEEDED(rc)) {
+        std::lock_guard lock(state().mutex);
+        auto& bindings = state().rowsets[stmt].bindings;
+        if (target)
+            bindings[column] = {cType, static_cast<char*>(target), room, indicator};
+        else
+            bindings.erase(column);
+    }
+    return rc;
 }
 
 SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt)
 {
-    FAULT_CHECK("SQLFetch", SQL_HANDLE_STMT, stmt, -1, 0);
-    return FORWARD(SQLFetch, stmt);
+    Injected injected;
+    const bool matched = shouldFail("SQLFetch", SQL_HANDLE_STMT, stmt, -1, 0, injected);
+    if (matched && injected.effect == FaultPlan::Effect::Fail)
+        return inject(stmt, std::move(injected));
+    const SQLRETURN rc = FORWARD(SQLFetch, stmt);
+    if (!matched || !SQL_SUCCEEDED(rc))
+        return rc;
+    return afterFetch(stmt, std::move(injected));
 }
 
 SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target,
@@ -446,7 +591,16 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cTy
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length)
 {
     FAULT_CHECK("SQLSetStmtAttr", SQL_HANDLE_STMT, stmt, attribute, SQLULEN(value));
-    return FORWARD(SQLSetStmtAttr, stmt, attribute, value, length);
+    const SQLRETURN rc = FORWARD(SQLSetStmtAttr, stmt, attribute, value, length);
+    if (SQL_SUCCEEDED(rc) && (attribute == SQL_ATTR_ROW_STATUS_PTR || attribute == SQL_ATTR_ROWS_FETCHED_PTR)) {
+        std::lock_guard lock(state().mutex);
+        Rowset& rowset = state().rowsets[stmt];
+        if (attribute == SQL_ATTR_ROW_STATUS_PTR)
+            rowset.status = static_cast<SQLUSMALLINT*>(value);
+        else
+            rowset.fetched = static_cast<SQLULEN*>(value);
+    }
+    return rc;
 }
 
 SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER room,
@@ -508,6 +662,10 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option)
     Injected injected;
     const bool fail = shouldFail("SQLFreeStmt", SQL_HANDLE_STMT, stmt, option, 0, injected);
     SQLRETURN rc = FORWARD(SQLFreeStmt, stmt, option);
+    if (option == SQL_UNBIND && SQL_SUCCEEDED(rc)) {
+        std::lock_guard lock(state().mutex);
+        state().rowsets[stmt].bindings.clear();
+    }
     return fail ? inject(stmt, std::move(injected)) : rc;
 }
 

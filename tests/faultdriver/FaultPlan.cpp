@@ -97,6 +97,10 @@ std::string FaultPlan::messageFor(const std::string& function) const
     if (!message.empty())
         return message;
     const std::string prefix = "[Fault driver]";
+    if (effect == Effect::RowError)
+        return prefix + "Injected error in one row of " + function;
+    if (effect == Effect::Warning || effect == Effect::CutLength)
+        return prefix + "String data, right truncated";
     if (state == "HYT00")
         return prefix + "Timeout expired in " + function;
     if (state == "08S01")
@@ -134,6 +138,16 @@ std::pair<FaultPlan, std::string> FaultPlan::parse(const std::string& connection
             plan.state = upper(value);
         } else if (key == "FAULTDIAG") {
             plan.diagnosticsLost = upper(value) == "LOST";
+        } else if (key == "FAULTEFFECT") {
+            static const std::map<std::string, Effect> effects = {{"FAIL", Effect::Fail},
+                                                                  {"ROWERROR", Effect::RowError},
+                                                                  {"WARNING", Effect::Warning},
+                                                                  {"CUTLENGTH", Effect::CutLength},
+                                                                  {"OTHERROWS", Effect::OtherRows}};
+            auto found = effects.find(upper(value));
+            plan.effect = found != effects.end() ? found->second : Effect::Fail;
+        } else if (key == "FAULTROW") {
+            plan.row = std::max(1L, std::strtol(value.c_str(), nullptr, 10));
         } else if (key == "FAULTMESSAGE") {
             plan.message = value;
         } else if (key == "FAULTMODE") {

@@ -17,7 +17,23 @@ namespace faultdriver {
 //     counted over the calls the targets match.
 //   FAULTMESSAGE=text                              (default by state)
 //   FAULTDIAG=lost   the failures leave no diagnostic record to read
+//   FAULTEFFECT=fail|rowerror|warning|cutlength|otherrows   (default fail)
+//     what a matched call does instead of failing:
+//     rowerror   SQLFetch: the row FAULTROW of the rowset (1-based, default 1;
+//                the last one fetched if fewer came) fails alone: its status
+//                is SQL_ROW_ERROR, its buffers hold rubbish, and the call
+//                returns SQL_SUCCESS_WITH_INFO with a record for that row
+//                (SQL_ERROR where no row status array is set)
+//     warning    SQLFetch: returns SQL_SUCCESS_WITH_INFO with 01004 (string
+//                data right truncated) whatever the values
+//     cutlength  SQLFetch: as warning, and a cut text value's length is given
+//                as the bytes copied instead of its whole length
+//     otherrows  SQLExecDirect, SQLPrepare: a SELECT executed before (since
+//                the driver was loaded or last armed; a prepared one counts
+//                once executed) runs again without its first row
 struct FaultPlan {
+    enum class Effect { Fail, RowError, Warning, CutLength, OtherRows };
+
     struct Target {
         std::string function;
         long attribute = -1; // any
@@ -27,6 +43,8 @@ struct FaultPlan {
     std::string state = "HY000";
     std::string message;
     bool diagnosticsLost = false;
+    Effect effect = Effect::Fail;
+    long row = 1;
     bool fromOn = false;
     long number = 1;
     long matched = 0;

@@ -8,6 +8,7 @@
 #include "odbc/OdbcApi.h"
 #include "odbc/Statement.h"
 #include "support/FaultDriver.h"
+#include "support/FieldAccess.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
 
@@ -27,6 +28,17 @@ namespace {
 using State = TDataSet::State;
 
 constexpr int kRows = 600;
+
+// The name of a row of the keyed table: for ids 50, 150, 250, … its id and a
+// dot repeated past the 81 bytes a VARCHAR(20) is fetched into, so that
+// those values are read again whole; short for the others. A prefix or
+// another row's value never passes for it.
+QString nameOf(int id)
+{
+    if (id % 100 != 50)
+        return QStringLiteral("n%1").arg(id);
+    return QStringLiteral("%1.").arg(id).repeated(60);
+}
 
 // What the user does, each from the state the ones before it leave.
 enum class Action {
@@ -71,6 +83,8 @@ struct FaultKind {
     // Fails another call of the action and loses its diagnostic record, for
     // the diagnostics function, which no call reaches on its own.
     bool diagnosticsLost = false;
+    // What the call does instead of failing (the fault driver's FAULTEFFECT).
+    const char* effect = "";
 };
 
 const FaultKind failure{"fault", "HY000", FaultKind::At, "", false};
@@ -82,6 +96,14 @@ const FaultKind noLoginTimeOut{"no log-in time-out", "HYC00", FaultKind::Always,
 const FaultKind noQueryTimeOut{"no query time-out", "HYC00", FaultKind::Always, "QUERY_TIMEOUT", true};
 const FaultKind noBlocks{"no blocks", "HYC00", FaultKind::Always, "ROW_ARRAY_SIZE", true};
 const FaultKind diagnosticsLost{"record lost", "HY000", FaultKind::At, "", false, true};
+// Partial success: one row of a fetch fails alone; a fetch warns of cut
+// values although its values are whole; a fetch gives a cut value's length
+// as the bytes it copied; a SELECT run again during the action gives other
+// rows (without its first). The last three must change nothing the user sees.
+const FaultKind rowError{"row error", "HY000", FaultKind::At, "", false, false, "rowerror"};
+const FaultKind truncationWarning{"truncation warning", "01004", FaultKind::Always, "", true, false, "warning"};
+const FaultKind cutLength{"cut length as copied", "01004", FaultKind::Always, "", true, false, "cutlength"};
+const FaultKind otherRows{"other rows when run again", "HY000", FaultKind::Always, "", true, false, "otherrows"};
 
 // The calls whose failure the diagnostics case loses, the first an action makes.
 const std::vector<std::string> diagnosedCalls = {"SQLDriverConnect", "SQLExecute", "SQLExecDirect", "SQLFetch"};
@@ -100,19 +122,22 @@ const std::map<std::string, std::vector<FaultKind>> faultsByFunction = {
     {"SQLDisconnect", {cleanUpFailure}},
     // Reached only after another failure.
     {"SQLGetDiagRec", {diagnosticsLost}},
+    // Asked only which row a record of a fetch is about, after a row the
+    // driver could not read.
+    {"SQLGetDiagField", {failure}},
     {"SQLGetInfo", {failure, linkLost}},
     {"SQLTables", {failure, timeOut}},
     {"SQLColumns", {failure, timeOut, unsupported}},
     {"SQLPrimaryKeys", {failure, unsupported}},
     {"SQLSpecialColumns", {failure, unsupported}},
-    {"SQLExecDirect", {failure, timeOut, linkLost}},
-    {"SQLPrepare", {failure, linkLost}},
+    {"SQLExecDirect", {failure, timeOut, linkLost, otherRows}},
+    {"SQLPrepare", {failure, linkLost, otherRows}},
     {"SQLExecute", {failure, timeOut, linkLost}},
     {"SQLNumResultCols", {failure}},
     {"SQLDescribeCol", {failure}},
     {"SQLColAttribute", {failure, unsupported}},
     {"SQLBindCol", {failure}},
-    {"SQLFetch", {failure, timeOut, linkLost}},
+    {"SQLFetch", {failure, timeOut, linkLost, rowError, truncationWarning, cutLength}},
     {"SQLGetData", {failure, linkLost}},
     // Re-reads a cut value inside its block, on drivers whose dialect says
     // so; the SQLite driver behind the fault driver reads it otherwise.
@@ -159,7 +184,10 @@ QString keywords(const std::string& function, const FaultKind& kind, long positi
     const QString mode = kind.mode == FaultKind::Always ? QStringLiteral("always")
                          : kind.mode == FaultKind::From ? QStringLiteral("from:%1").arg(position)
                                                         : QStringLiteral("at:%1").arg(position);
-    return QStringLiteral("FAULT=%1;FAULTSTATE=%2;FAULTMODE=%3").arg(target, QLatin1String(kind.state), mode);
+    QString text = QStringLiteral("FAULT=%1;FAULTSTATE=%2;FAULTMODE=%3").arg(target, QLatin1String(kind.state), mode);
+    if (*kind.effect)
+        text += QStringLiteral(";FAULTEFFECT=") + QLatin1String(kind.effect);
+    return text;
 }
 
 } // namespace
@@ -235,7 +263,8 @@ class TestFaultSweep : public QObject {
         database->exec("CREATE TABLE keyed (id INTEGER PRIMARY KEY, name VARCHAR(20))");
         database->exec(QStringLiteral("INSERT INTO keyed WITH RECURSIVE n(i) AS "
                                       "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                      "SELECT i, 'n' || i FROM n")
+                                      "SELECT i, CASE WHEN i % 100 = 50 THEN replace(printf('%.*c', 60, 'x'), 'x', "
+                                      "i || '.') ELSE 'n' || i END FROM n")
                            .arg(kRows)
                            .toStdString());
         database->exec("CREATE TABLE loose (a INTEGER, b VARCHAR(20))");
@@ -346,6 +375,7 @@ class TestFaultSweep : public QObject {
             QCOMPARE(window->ListBox2->count(), 2);
             QCOMPARE(table()->fieldCount(), 2);
             QVERIFY(table()->recordCount() > 0);
+            QCOMPARE(cell(0, 0), QStringLiteral("1"));
             QCOMPARE(window->DataSource1->DataSet(), table());
             break;
         case Action::IdleReading:
@@ -410,6 +440,33 @@ class TestFaultSweep : public QObject {
             break;
         default:
             break;
+        }
+    }
+
+    // Every row the keyed table shows is a row of the table with its own
+    // values, whole, and no row between two shown is left out. A row being
+    // edited or inserted holds what was typed.
+    void checkShownRowsAreTheirOwn()
+    {
+        if (!window || !table()->Active() || table()->TableName() != QLatin1String("keyed"))
+            return;
+        const TField& id = fieldNamed(*table(), QStringLiteral("id"));
+        const TField& name = fieldNamed(*table(), QStringLiteral("name"));
+        int previous = 0;
+        for (qsizetype row = 0; row < table()->recordCount(); ++row) {
+            if (table()->state() != State::Browse && row == table()->recNo())
+                continue;
+            const CellView idCell = table()->cell(row, id);
+            const CellView nameCell = table()->cell(row, name);
+            const int rowId = QString::fromUtf8(idCell.text.data(), qsizetype(idCell.text.size())).toInt();
+            const QString shown = QString::fromUtf8(nameCell.text.data(), qsizetype(nameCell.text.size()));
+            const bool edited = rowId == 1 && shown == QLatin1String("edited");
+            const bool inserted = rowId == 9001 && shown == QLatin1String("new");
+            QVERIFY2(edited || inserted || shown == nameOf(rowId),
+                     qPrintable(QStringLiteral("row %1, id %2: %3").arg(row).arg(rowId).arg(shown.left(40))));
+            if (previous != 0 && previous <= kRows && rowId <= kRows)
+                QVERIFY2(rowId == previous + 1, qPrintable(QStringLiteral("id %1 after %2").arg(rowId).arg(previous)));
+            previous = rowId;
         }
     }
 
@@ -555,6 +612,7 @@ private slots:
 
         QVERIFY(presenter->shown.size() <= 1);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        checkShownRowsAreTheirOwn();
         if (presenter->shown.empty()) {
             checkDone(action);
         } else {
@@ -567,6 +625,11 @@ private slots:
                                                + QStringLiteral(" failed")
                                          : QStringLiteral("[Fault driver]");
             QVERIFY2(presenter->shown.front().text.contains(expected), qPrintable(presenter->shown.front().text));
+            // A row that failed alone is told with the driver's message for it.
+            if (kind == QLatin1String(rowError.label)) {
+                const QString rowMessage = QStringLiteral("Injected error in one row of SQLFetch");
+                QCOMPARE(presenter->shown.front().text.count(rowMessage), 1);
+            }
             checkKept(action);
         }
         checkNothingLeftOpen();

@@ -63,21 +63,9 @@ void* pointerAttribute(odbc::Statement& statement, SQLINTEGER attribute)
 }
 
 // For row sets without values longer than their buffers: blocks as asked.
-BlockFetcher::CutValues blocksAsAsked()
+odbc::CutValueReading blocksAsAsked()
 {
-    return {odbc::CutValueReading::InBlock, {}};
-}
-
-// Cut values read as the data set reads them on this driver, or another way;
-// the statement is executed again from this SQL, on the same connection,
-// where the way needs it.
-BlockFetcher::CutValues cutValuesBy(odbc::CutValueReading reading, odbc::Connection& connection, const std::string& sql)
-{
-    return {reading, [&connection, sql] {
-                odbc::Statement statement = connection.statement();
-                statement.execDirect(sql);
-                return BlockFetcher::Reexecution{nullptr, std::move(statement)};
-            }};
+    return odbc::CutValueReading::InBlock;
 }
 
 QString show(const CellView& cell)
@@ -323,9 +311,8 @@ private slots:
         odbc::Statement statement = database().connection().statement();
         const std::string sql = "SELECT v, id FROM " + table + " ORDER BY id";
         statement.execDirect(sql);
-        odbc::Connection& connection = database().connection();
         BlockFetcher fetcher(statement, statement.describeColumns(), {false, false},
-                             cutValuesBy(odbc::dialectOf(connection).cutValueReading, connection, sql));
+                             odbc::dialectOf(database().connection()).cutValueReading);
         RowStore store(2);
         QCOMPARE(fetchToEnd(fetcher, store), size_t(2));
         QCOMPARE(show(store.cell(0, 0)), want);
@@ -380,7 +367,6 @@ private slots:
         QTest::newRow("in the block") << int(odbc::CutValueReading::InBlock)
                                       << (currentDriver() == Driver::PostgreSQL);
         QTest::newRow("row by row") << int(odbc::CutValueReading::RowByRow) << true;
-        QTest::newRow("second cursor") << int(odbc::CutValueReading::SecondCursor) << true;
     }
     void longerThanBuffer()
     {
@@ -403,8 +389,7 @@ private slots:
         odbc::Connection& connection = database().connection();
         odbc::Statement statement = connection.statement();
         statement.execDirect(sql);
-        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false},
-                             cutValuesBy(odbc::CutValueReading(reading), connection, sql));
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false}, odbc::CutValueReading(reading));
         RowStore store(2);
         if (!works) {
             QVERIFY_THROWS_EXCEPTION(std::exception, fetchToEnd(fetcher, store));
@@ -434,7 +419,7 @@ private slots:
         odbc::Statement statement = connection.statement();
         statement.execDirect(sql);
         BlockFetcher fetcher(statement, statement.describeColumns(), {false, false},
-                             cutValuesBy(odbc::CutValueReading::SecondCursor, connection, sql));
+                             odbc::dialectOf(connection).cutValueReading);
         RowStore store(2);
         QCOMPARE(fetcher.fetchBlock(store), BlockFetcher::kBlockRows);
         QCOMPARE(store.cell(4, 1).text.size(), size_t(10000000));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 
 // Values longer than their column's declared size or fetch buffer reach the
@@ -90,6 +91,46 @@ QString whole(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// A row's value is its id and a dot, repeated: 1,200 times (longer than any
+// first fetch buffer) for every fifth id past the first block, twice for the
+// others. A value from another row, or a prefix, never passes for it.
+std::string idRepeatedSql(const std::string& id, const std::string& count)
+{
+    switch (currentDriver()) {
+    case Driver::SQLite: return "replace(printf('%.*c', " + count + ", 'x'), 'x', " + id + " || '.')";
+    case Driver::PostgreSQL: return "repeat(" + id + " || '.', " + count + ")";
+    case Driver::MariaDB: return "REPEAT(CONCAT(" + id + ", '.'), " + count + ")";
+    }
+    return {};
+}
+
+constexpr int kLongRepeats = 1200;
+
+bool isLongId(int id)
+{
+    return id % 5 == 0 && id > 260;
+}
+
+// Inserts the rows of ids from to to, values as above.
+std::string idRowsSql(const std::string& table, int from, int to)
+{
+    const std::string value = idRepeatedSql(
+        "i", "CASE WHEN i % 5 = 0 AND i > 260 THEN " + std::to_string(kLongRepeats) + " ELSE 2 END");
+    const std::string first = std::to_string(from);
+    const std::string last = std::to_string(to);
+    const std::string insert = "INSERT INTO " + table + " (id, v) ";
+    switch (currentDriver()) {
+    case Driver::SQLite:
+        return insert + "WITH RECURSIVE s(i) AS (SELECT " + first + " UNION ALL SELECT i + 1 FROM s WHERE i < " + last
+               + ") SELECT i, " + value + " FROM s";
+    case Driver::PostgreSQL:
+        return insert + "SELECT i, " + value + " FROM generate_series(" + first + ", " + last + ") AS s(i)";
+    case Driver::MariaDB:
+        return insert + "SELECT i, " + value + " FROM (SELECT seq AS i FROM seq_" + first + "_to_" + last + ") AS s";
+    }
+    return {};
+}
+
 } // namespace
 
 class TestLongValues : public QObject {
@@ -151,6 +192,84 @@ private slots:
         QTest::newRow("255 x 64 KB, later block, query, no key") << 255 << 65536 << later << true << none;
         QTest::newRow("50 x 10 MB, later block, table, rowid only") << 50 << 10000000 << later << false << rowId;
         QTest::newRow("50 x 10 MB, first block, query, no key") << 50 << 10000000 << first << true << none;
+    }
+
+    void sameRowWhileOthersWrite_data()
+    {
+        // The row set's SQL (table: the table itself), with %1 for the table.
+        QTest::addColumn<QString>("select");
+        const QString random =
+            currentDriver() == Driver::MariaDB ? QStringLiteral("RAND()") : QStringLiteral("random()");
+        const QString copied = currentDriver() == Driver::SQLite     ? QStringLiteral("v || ''")
+                               : currentDriver() == Driver::MariaDB ? QStringLiteral("CONCAT(v, '')")
+                                                                    : QStringLiteral("CAST(v || '' AS VARCHAR)");
+        QTest::newRow("table") << QString();
+        QTest::newRow("query in id order") << QStringLiteral("SELECT id, v FROM %1 ORDER BY id");
+        QTest::newRow("query in random order") << QStringLiteral("SELECT id, v FROM %1 ORDER BY ") + random;
+        QTest::newRow("expressions, no identity")
+            << QStringLiteral("SELECT id + 0 AS id, %2 AS v FROM %1").arg(QStringLiteral("%1"), copied);
+    }
+
+    // Another connection deletes, inserts and updates rows between the first
+    // block and the rest (SQLite in WAL mode, so that it may write while the
+    // cursor is open): every row still shows its own value, whole, and the
+    // rows are those of the moment the cursor opened, each once.
+    void sameRowWhileOthersWrite()
+    {
+        QFETCH(QString, select);
+        const std::string table = "same" + std::to_string(++tables_);
+        // The driver runs a PRAGMA only when its row is fetched.
+        if (currentDriver() == Driver::SQLite)
+            QCOMPARE(database_->firstText("PRAGMA journal_mode=WAL"), std::string("wal"));
+        const std::string type = currentDriver() == Driver::SQLite       ? "VARCHAR(10)"
+                                 : currentDriver() == Driver::PostgreSQL ? "VARCHAR"
+                                                                          : "VARCHAR(8000) CHARACTER SET ascii";
+        database_->exec("CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + type + ")");
+        database_->exec(idRowsSql(table, 1, kRows));
+
+        TADOConnection connection;
+        connection.setConnectionString(database_->connectionString());
+        std::unique_ptr<TCustomADODataSet> dataSet;
+        if (select.isEmpty()) {
+            auto adoTable = std::make_unique<TADOTable>(connection);
+            adoTable->setTableName(QString::fromStdString(table));
+            dataSet = std::move(adoTable);
+        } else {
+            auto adoQuery = std::make_unique<TADOQuery>(connection);
+            adoQuery->setSQL({select.arg(QString::fromStdString(table))});
+            dataSet = std::move(adoQuery);
+        }
+        dataSet->open();
+        QVERIFY(!dataSet->allRowsRead());
+        database_->exec("DELETE FROM " + table + " WHERE id = 270");
+        database_->exec(idRowsSql(table, 2000, 2005));
+        database_->exec("UPDATE " + table + " SET v = " + idRepeatedSql("id", "1500") + " WHERE id IN (300, 455)");
+        dataSet->fetchAll();
+
+        const TField& id = fieldNamed(*dataSet, QStringLiteral("id"));
+        const TField& value = fieldNamed(*dataSet, QStringLiteral("v"));
+        std::set<int> seen;
+        for (qsizetype row = 0; row < dataSet->recordCount(); ++row) {
+            const std::string idText(dataSet->cell(row, id).text);
+            const std::string_view text = dataSet->cell(row, value).text;
+            const int rowId = std::stoi(idText);
+            QVERIFY2(seen.insert(rowId).second, idText.c_str());
+            const std::string unit = idText + ".";
+            const size_t repeats = text.size() / unit.size();
+            std::string expected;
+            for (size_t i = 0; i < repeats; ++i)
+                expected += unit;
+            QVERIFY2(text == expected && repeats >= (isLongId(rowId) ? size_t(kLongRepeats) : size_t(2)),
+                     qPrintable(QStringLiteral("row of id %1 shows %2 characters: %3…")
+                                    .arg(rowId)
+                                    .arg(text.size())
+                                    .arg(QString::fromUtf8(text.substr(0, 40)))));
+        }
+        // Every data source reads the rows as they were when the cursor
+        // opened.
+        QCOMPARE(seen.size(), size_t(kRows));
+        QCOMPARE(*seen.begin(), 1);
+        QCOMPARE(*seen.rbegin(), kRows);
     }
 
     // What the data set hands the grid and the cell editor is the whole

@@ -1,6 +1,9 @@
+#include "data/rows/BlockFetcher.h"
+#include "data/rows/RowStore.h"
 #include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 #include "catalogue/TADOTable.h"
+#include "core/Exception.h"
 #include "odbc/Connection.h"
 #include "odbc/Environment.h"
 #include "odbc/OdbcError.h"
@@ -11,6 +14,24 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
+
+namespace {
+
+// Every fiftieth row's name is its id and a dot, repeated past the 81 bytes
+// its VARCHAR(20) gets; the others are short. A prefix or another row's value
+// never passes for it.
+std::string nameOf(int id)
+{
+    std::string name;
+    if (id % 50 != 0)
+        return "n" + std::to_string(id);
+    for (int i = 0; i < 100; ++i)
+        name += std::to_string(id) + ".";
+    return name;
+}
+
+} // namespace
 
 // The tests' fault driver on its own, and the program on drivers that can do
 // less than the SQLite driver: tables still open and queries still run.
@@ -163,12 +184,13 @@ private slots:
         TADOTable dataSet(connection);
         dataSet.setTableName(QStringLiteral("t"));
         dataSet.open();
-        QCOMPARE(dataSet.recordCount(), 1);
+        // Opening reads a block's worth of rows, one fetch each.
+        QCOMPARE(dataSet.recordCount(), int(BlockFetcher::kBlockRows));
         faultdriver::arm(QString());
         dataSet.fetchAll();
         QCOMPARE(dataSet.recordCount(), 603);
         // One fetch per further row and one that finds the end.
-        QCOMPARE(faultdriver::calls("SQLFetch"), 603);
+        QCOMPARE(faultdriver::calls("SQLFetch"), 603 - int(BlockFetcher::kBlockRows) + 1);
         QVERIFY(dataSet.canModify());
     }
 
@@ -213,6 +235,85 @@ private slots:
         dataSet.open();
         QCOMPARE(dataSet.recordCount(), 3);
         QVERIFY(faultdriver::matched() >= 1);
+    }
+
+    // Partial success of a fetch: a row that failed alone ends the rows after
+    // the ones before it, with the driver's message for that row (or one of
+    // the fetcher's own where the driver gave none), and a later call fails
+    // the same way; a truncation warning neither cuts nor rejects whole
+    // values, and a cut value whose length the driver gave as the bytes it
+    // copied is read whole all the same.
+    void partialSuccessOfAFetch_data()
+    {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<int>("reading");
+        QTest::addColumn<bool>("longValues");
+        QTest::addColumn<int>("rowsKept");
+        QTest::addColumn<QString>("message");
+        const int inBlock = int(odbc::CutValueReading::InBlock);
+        const int rowByRow = int(odbc::CutValueReading::RowByRow);
+        const QString rowError = QStringLiteral("FAULT=SQLFetch;FAULTEFFECT=rowerror;");
+        const QString driverMessage = QStringLiteral("[Fault driver]Injected error in one row of SQLFetch");
+        QTest::newRow("row error in the first block")
+            << rowError + "FAULTROW=10" << inBlock << false << 9 << driverMessage;
+        QTest::newRow("row error in a later block")
+            << rowError + "FAULTROW=5;FAULTMODE=at:2" << inBlock << false << 260 << driverMessage;
+        QTest::newRow("row error, one row a fetch")
+            << rowError + "FAULTMODE=at:300" << rowByRow << true << 299 << driverMessage;
+        QTest::newRow("row error without a record")
+            << rowError + "FAULTROW=3;FAULTDIAG=lost" << inBlock << false << 2
+            << QStringLiteral("The driver could not read row 3 of the result; the rows after it were not read");
+        QTest::newRow("truncation warning, whole values in blocks")
+            << QStringLiteral("FAULT=SQLFetch;FAULTEFFECT=warning;FAULTMODE=always") << inBlock << false << 588
+            << QString();
+        QTest::newRow("truncation warning, one row a fetch")
+            << QStringLiteral("FAULT=SQLFetch;FAULTEFFECT=warning;FAULTMODE=always") << rowByRow << true << 600
+            << QString();
+        QTest::newRow("cut lengths given as the bytes copied")
+            << QStringLiteral("FAULT=SQLFetch;FAULTEFFECT=cutlength;FAULTMODE=always") << rowByRow << true << 600
+            << QString();
+    }
+    void partialSuccessOfAFetch()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(int, reading);
+        QFETCH(bool, longValues);
+        QFETCH(int, rowsKept);
+        QFETCH(QString, message);
+        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+        database->exec("INSERT INTO many WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 600) "
+                       "SELECT i, CASE WHEN i % 50 = 0 THEN replace(printf('%.*c', 100, 'x'), 'x', i || '.') "
+                       "ELSE 'n' || i END FROM s");
+        auto connection = connect(keywords);
+        odbc::Statement statement = connection->statement();
+        // The SQLite driver cannot read a cut value inside a block: in
+        // blocks, no value may be cut.
+        statement.execDirect(longValues ? "SELECT id, name FROM many ORDER BY id"
+                                        : "SELECT id, name FROM many WHERE id % 50 <> 0 ORDER BY id");
+        RowStore store(2);
+        {
+            BlockFetcher fetcher(statement, statement.describeColumns(), {false, false},
+                                 odbc::CutValueReading(reading));
+            for (int call = 0; call < 2; ++call) {
+                try {
+                    while (!fetcher.atEnd())
+                        fetcher.fetchBlock(store);
+                    QVERIFY2(message.isEmpty(), "the rows were read to their end");
+                } catch (const Exception& failure) {
+                    QCOMPARE(QString::fromUtf8(failure.what()), message);
+                }
+            }
+        }
+        QCOMPARE(store.rowCount(), size_t(rowsKept));
+        int id = 0;
+        for (size_t row = 0; row < store.rowCount(); ++row) {
+            ++id;
+            if (!longValues && id % 50 == 0)
+                ++id;
+            QCOMPARE(store.cell(row, 0).text, std::string_view(std::to_string(id)));
+            QCOMPARE(store.cell(row, 1).text, std::string_view(nameOf(id)));
+        }
+        statement.closeCursor();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "data/rows/RowStore.h"
 #include "odbc/OdbcApi.h"
+#include "odbc/OdbcError.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,8 +27,11 @@ constexpr size_t kMaxInitialWidth = 2048;
 constexpr size_t kMaxWidth = size_t(64) << 20;
 // A column that grows gets four times the room its longest value needs, up
 // to this, so that a later, somewhat longer value seldom has to be read
-// again: where a second cursor reads it, that means walking up to its row.
+// again.
 constexpr size_t kHeadroomLimit = size_t(64) << 10;
+// Bytes of one UTF-8 character past the first: a driver that stops a cut
+// value at a character boundary leaves up to this much of its buffer unused.
+constexpr size_t kCharacterTail = 3;
 // All column buffers of one block together; wider rows make the block shorter.
 constexpr size_t kBlockBudget = size_t(32) << 20;
 // A null-only column needs its indicator only; the buffer is never looked at.
@@ -105,7 +109,7 @@ void setPointer(odbc::Statement& statement, SQLINTEGER attribute, void* pointer,
 
 bool rowHoldsData(SQLUSMALLINT status)
 {
-    return status != SQL_ROW_NOROW && status != SQL_ROW_ERROR && status != SQL_ROW_DELETED;
+    return status != SQL_ROW_NOROW && status != SQL_ROW_DELETED;
 }
 
 [[noreturn]] void rowSetChanged()
@@ -221,8 +225,11 @@ struct BlockFetcher::Buffers {
         }
     }
 
-    // A cell of a row of the fetched block; notes the room a longer value needs.
-    CellView cell(size_t number, size_t row)
+    // A cell of a row of the fetched block; notes the room a longer value
+    // needs. After a fetch that warned, a value that reaches the end of its
+    // buffer counts as cut: a driver may give a cut value's length as the
+    // bytes it copied, stopped at a character boundary.
+    CellView cell(size_t number, size_t row, bool warned)
     {
         Column& column = columns[number];
         CellView cell;
@@ -245,6 +252,10 @@ struct BlockFetcher::Buffers {
             column.wanted = std::max(column.wanted, wanted);
         } else {
             cell.text = std::string_view(text, size_t(indicator));
+            if (warned && cell.text.size() + kCharacterTail >= room) {
+                cell.truncated = true;
+                column.cutLength = 0;
+            }
         }
         return cell;
     }
@@ -264,64 +275,13 @@ struct BlockFetcher::Buffers {
     }
 };
 
-// A second execution of the statement that moves forward only as far as the
-// rows whose cut values are asked for, and reads nothing else.
-class BlockFetcher::SecondCursor {
-public:
-    explicit SecondCursor(Reexecution reexecution) : reexecution_(std::move(reexecution))
-    {
-        setPointer(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
-    }
-    SecondCursor(const SecondCursor&) = delete;
-    SecondCursor& operator=(const SecondCursor&) = delete;
-
-    // Makes the row (counted from 0, not before the last one) the current
-    // row; rows before it are skipped a block at a time.
-    void moveTo(size_t row)
-    {
-        if (row < next_)
-            rowSetChanged();
-        while (next_ < row)
-            next_ += fetch(std::min(row - next_, kBlockRows));
-        next_ += fetch(1);
-    }
-
-    odbc::Statement& statement() { return statement_; }
-
-private:
-    // Fetches up to this many rows with nothing bound; at least one must come.
-    size_t fetch(size_t rows)
-    {
-        if (rows != rows_) {
-            setAttribute(statement_, SQL_ATTR_ROW_ARRAY_SIZE, rows, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
-            rows_ = rows;
-        }
-        fetched_ = 0;
-        const SQLRETURN rc = odbc::api().SQLFetch(statement_.handle());
-        if (rc == SQL_NO_DATA)
-            rowSetChanged();
-        statement_.check(rc, "SQLFetch");
-        const size_t fetched = std::min<size_t>(fetched_, rows);
-        if (fetched == 0)
-            rowSetChanged();
-        return fetched;
-    }
-
-    Reexecution reexecution_;
-    odbc::Statement& statement_ = reexecution_.statement;
-    SQLULEN fetched_ = 0;
-    size_t rows_ = 1;
-    // The number of the row the next fetch reaches.
-    size_t next_ = 0;
-};
-
 BlockFetcher::BlockFetcher(odbc::Statement& statement, const std::vector<odbc::ColumnDescription>& columns,
-                           std::vector<bool> nullOnly, CutValues cutValues, size_t blockRows)
-    : statement_(statement), buffers_(std::make_unique<Buffers>(statement)), cutValues_(std::move(cutValues))
+                           std::vector<bool> nullOnly, odbc::CutValueReading cutValueReading, size_t blockRows)
+    : statement_(statement), buffers_(std::make_unique<Buffers>(statement)), reading_(cutValueReading)
 {
     Buffers& buffers = *buffers_;
     callRows_ = std::max<size_t>(blockRows, 1);
-    buffers.blockRows = cutValues_.reading == odbc::CutValueReading::RowByRow ? 1 : callRows_;
+    buffers.blockRows = reading_ == odbc::CutValueReading::RowByRow ? 1 : callRows_;
     buffers.status.assign(buffers.blockRows, SQL_ROW_NOROW);
     buffers.columns.resize(columns.size());
     buffers.cells.resize(columns.size());
@@ -347,6 +307,8 @@ BlockFetcher::~BlockFetcher()
 
 size_t BlockFetcher::fetchBlock(RowStore& store)
 {
+    if (failure_)
+        std::rethrow_exception(failure_);
     if (atEnd_)
         return 0;
     Buffers& buffers = *buffers_;
@@ -365,40 +327,39 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
         }
         statement_.check(rc, "SQLFetch");
         const size_t fetched = std::min<size_t>(buffers.fetched, asked);
-        for (size_t row = 0; row < fetched; ++row) {
+        // The first row the driver could not read ends the rows; its
+        // diagnostics are read before any other call clears them.
+        const auto failed = std::find(buffers.status.begin(), buffers.status.begin() + ptrdiff_t(fetched),
+                                      SQLUSMALLINT(SQL_ROW_ERROR));
+        const size_t good = size_t(failed - buffers.status.begin());
+        std::exception_ptr rowFailure;
+        if (good < fetched)
+            rowFailure = rowError(good);
+        const bool warned = rc == SQL_SUCCESS_WITH_INFO;
+        for (size_t row = 0; row < good; ++row) {
             if (!rowHoldsData(buffers.status[row]))
                 continue;
             bool cut = false;
             for (size_t column = 0; column < buffers.columns.size(); ++column) {
-                buffers.cells[column] = buffers.cell(column, row);
+                buffers.cells[column] = buffers.cell(column, row, warned);
                 cut = cut || buffers.cells[column].truncated;
             }
             if (cut)
-                readCutCells(row, driverRows_ + row);
+                readCutCells(row);
             store.append(buffers.cells);
             ++appended;
             ++rowsFetched_;
         }
+        if (rowFailure)
+            failAtRow(rowFailure);
         driverRows_ += fetched;
         delivered += fetched;
-        if (secondCursor_) {
-            // From here on SQLGetData reads the row at hand, so the second
-            // cursor never walks on. Buffers keep their widths: the driver
-            // read this way fills every buffer to its end
-            // (measured: 16 KB cells made reading a million rows about 50 % slower).
-            secondCursor_.reset();
-            cutValues_.reading = odbc::CutValueReading::RowByRow;
-            buffers.blockRows = 1;
-            buffers.setRows(1);
-            buffersGrow_ = false;
-        }
-        if (buffersGrow_)
-            buffers.growColumns();
+        buffers.growColumns();
         // A full block may be followed by more rows. A short one ends the row
         // set: the next fetch only confirms the end, and is done at once so
         // that the cursor does not stay open until the next block is asked for.
         // Read row by row, a call still reads a block's worth of rows.
-        if (fetched == asked && cutValues_.reading == odbc::CutValueReading::RowByRow && delivered < callRows_)
+        if (fetched == asked && reading_ == odbc::CutValueReading::RowByRow && delivered < callRows_)
             continue;
         if (fetched == asked)
             break;
@@ -410,11 +371,29 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
     return appended;
 }
 
-void BlockFetcher::readCutCells(size_t rowInBlock, size_t row)
+std::exception_ptr BlockFetcher::rowError(size_t rowInBlock) const
+{
+    std::vector<odbc::DiagRecord> records = odbc::rowDiagnostics(statement_.handle(), SQLLEN(rowInBlock + 1));
+    if (!records.empty())
+        return std::make_exception_ptr(odbc::OdbcError(std::move(records)));
+    const std::string row = std::to_string(driverRows_ + rowInBlock + 1);
+    return std::make_exception_ptr(
+        Exception("The driver could not read row " + row + " of the result; the rows after it were not read"));
+}
+
+void BlockFetcher::failAtRow(std::exception_ptr failure)
+{
+    failure_ = failure;
+    // Closing may fail too; the row's failure is the one to tell.
+    odbc::api().SQLFreeStmt(statement_.handle(), SQL_CLOSE);
+    buffers_->release();
+    std::rethrow_exception(failure);
+}
+
+void BlockFetcher::readCutCells(size_t rowInBlock)
 {
     Buffers& buffers = *buffers_;
-    odbc::Statement* source = &statement_;
-    switch (cutValues_.reading) {
+    switch (reading_) {
     case odbc::CutValueReading::InBlock:
         statement_.check(odbc::api().SQLSetPos(statement_.handle(), SQLSETPOSIROW(rowInBlock + 1), SQL_POSITION,
                                                SQL_LOCK_NO_CHANGE),
@@ -423,25 +402,17 @@ void BlockFetcher::readCutCells(size_t rowInBlock, size_t row)
     case odbc::CutValueReading::RowByRow:
         // The block is this one row.
         break;
-    case odbc::CutValueReading::SecondCursor:
-        if (!secondCursor_) {
-            if (!cutValues_.reexecute)
-                throw std::logic_error("BlockFetcher: no way to execute the statement again");
-            secondCursor_ = std::make_unique<SecondCursor>(cutValues_.reexecute());
-        }
-        secondCursor_->moveTo(row);
-        source = &secondCursor_->statement();
-        break;
     }
     for (size_t number = 0; number < buffers.columns.size(); ++number) {
         CellView& cell = buffers.cells[number];
         if (!cell.truncated)
             continue;
         Buffers::Column& column = buffers.columns[number];
-        std::optional<std::string> whole = source->text(SQLUSMALLINT(number + 1));
-        // Another row's value, or the row changed since the first reading.
+        std::optional<std::string> whole = statement_.text(SQLUSMALLINT(number + 1));
+        // The driver read another row, or not the value it cut.
         if (!whole || !whole->starts_with(cell.text) || (column.cutLength != 0 && whole->size() != column.cutLength))
             rowSetChanged();
+        column.wanted = std::max(column.wanted, whole->size() + 1);
         column.whole = std::move(*whole);
         cell.text = column.whole;
         cell.truncated = false;
@@ -451,7 +422,6 @@ void BlockFetcher::readCutCells(size_t rowInBlock, size_t row)
 void BlockFetcher::finish()
 {
     atEnd_ = true;
-    secondCursor_.reset();
     const SQLRETURN closed = odbc::api().SQLFreeStmt(statement_.handle(), SQL_CLOSE);
     // The diagnostics are read before the release's calls clear them.
     std::exception_ptr failure;

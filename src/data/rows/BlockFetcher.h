@@ -1,11 +1,10 @@
 #pragma once
 
 #include "odbc/dialect/Dialect.h"
-#include "odbc/Connection.h"
 #include "odbc/Statement.h"
 
 #include <cstddef>
-#include <functional>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -15,30 +14,18 @@ class RowStore;
 // block) and appends the rows to a row store. Every column is bound as UTF-8
 // text; a column marked null-only is bound with a tiny buffer and only its
 // NULL flag is kept, so long text and binary contents are never read. Every
-// other value is stored whole: one longer than its buffer is read again.
+// other value is stored whole: one longer than its buffer is read again from
+// the same cursor, on its own row.
 class BlockFetcher {
 public:
     static constexpr size_t kBlockRows = 256;
-
-    // The statement executed again and positioned on its row set, and the
-    // connection of its own it runs on (null: the first statement's).
-    struct Reexecution {
-        std::unique_ptr<odbc::Connection> connection;
-        odbc::Statement statement;
-    };
-
-    // Where the whole of a value longer than its buffer comes from.
-    struct CutValues {
-        odbc::CutValueReading reading = odbc::CutValueReading::RowByRow;
-        // For SecondCursor: executes the same statement again.
-        std::function<Reexecution()> reexecute;
-    };
 
     // The statement must be positioned on a row set with these columns; it
     // must outlive the fetcher. Destroying the fetcher unbinds its buffers
     // and resets the block attributes but leaves an open cursor open.
     BlockFetcher(odbc::Statement& statement, const std::vector<odbc::ColumnDescription>& columns,
-                 std::vector<bool> nullOnly, CutValues cutValues, size_t blockRows = kBlockRows);
+                 std::vector<bool> nullOnly, odbc::CutValueReading cutValueReading,
+                 size_t blockRows = kBlockRows);
     ~BlockFetcher();
     BlockFetcher(const BlockFetcher&) = delete;
     BlockFetcher& operator=(const BlockFetcher&) = delete;
@@ -49,10 +36,12 @@ public:
     // than asked for is the last, so the end is confirmed in the same call.
     // A value longer than its column's buffer is read again whole and makes
     // the column's buffer wider for the blocks after it (blocks get fewer
-    // rows when the buffers would pass 32 MiB); after a block whose cut
-    // values a second cursor read, rows come one at a time instead. Throws
-    // OdbcError, and Exception when a value read again does not continue the
-    // one cut.
+    // rows when the buffers would pass 32 MiB). Throws OdbcError, and
+    // Exception when a value read again does not continue the one cut. A row
+    // the driver could not read ends the reading after the rows before it:
+    // this call and every later one throw that row's diagnostics, or a
+    // message of its own where the driver gave none, and the cursor is
+    // closed.
     size_t fetchBlock(RowStore& store);
     bool atEnd() const { return atEnd_; }
     // Rows read from the driver and appended so far.
@@ -61,23 +50,25 @@ public:
 private:
     // Closes the cursor and unbinds the buffers.
     void finish();
+    // Ends the reading at a row the driver could not read; never returns.
+    [[noreturn]] void failAtRow(std::exception_ptr failure);
+    // The failure of a row of the fetched block the driver could not read.
+    std::exception_ptr rowError(size_t rowInBlock) const;
 
     struct Buffers;
-    class SecondCursor;
     // Replaces the cells of a fetched block's row whose values were cut by
-    // the whole values; the row is the driver's row number in the row set.
-    void readCutCells(size_t rowInBlock, size_t row);
+    // the whole values, read from the same cursor on that row.
+    void readCutCells(size_t rowInBlock);
 
     odbc::Statement& statement_;
     std::unique_ptr<Buffers> buffers_;
-    CutValues cutValues_;
-    std::unique_ptr<SecondCursor> secondCursor_;
+    odbc::CutValueReading reading_;
     // Rows the driver delivered, rows without data included.
     size_t driverRows_ = 0;
+    // Why the reading ended early, thrown again by every later call.
+    std::exception_ptr failure_;
     // Rows one fetchBlock() call reads at most.
     size_t callRows_ = kBlockRows;
-    // Whether columns whose values did not fit get wider buffers.
-    bool buffersGrow_ = true;
     size_t rowsFetched_ = 0;
     bool atEnd_ = false;
 };

@@ -33,17 +33,12 @@ void TADOConnection::open()
 {
     if (Connected())
         return;
-    connection_ = openAnother();
-}
-
-std::unique_ptr<odbc::Connection> TADOConnection::openAnother() const
-{
     odbc::Environment* environment = odbc::Environment::instance();
     if (!environment)
         throw Exception("The ODBC environment has not been made");
     auto connection = std::make_unique<odbc::Connection>(*environment);
     connection->open(connectionString_.toStdString());
-    return connection;
+    connection_ = std::move(connection);
 }
 
 void TADOConnection::close() noexcept

@@ -27,10 +27,6 @@ public:
     // Opens with the current connection string; nothing when open already.
     // Throws the driver's error; the connection then stays closed.
     void open();
-    // Another connection to the same data source, opened from the same
-    // string, for work that must not share this one's statements. Throws the
-    // driver's error.
-    std::unique_ptr<odbc::Connection> openAnother() const;
     // Closes the data sets on it and the connection; never throws.
     void close() noexcept;
 

@@ -48,9 +48,8 @@ std::vector<TField> TCustomADODataSet::openCursor()
         for (const odbc::ColumnDescription& column : columns_)
             nullOnly.push_back(showsTypeNameOnly(fieldTypeFor(column.sqlType)));
         store_->reset(columns_.size());
-        BlockFetcher::CutValues cutValues{odbc::dialectOf(connection_.odbc()).cutValueReading,
-                                          [this] { return executeApart(); }};
-        fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly), std::move(cutValues));
+        fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly),
+                                                  odbc::dialectOf(connection_.odbc()).cutValueReading);
         if (fetchBlock())
             idleReader_.start();
         return makeFields();
@@ -58,17 +57,6 @@ std::vector<TField> TCustomADODataSet::openCursor()
         closeCursor();
         throw;
     }
-}
-
-// A second statement on the shared connection would make the driver that
-// reads cut values this way read the rest of the first into memory: the
-// command runs again on a connection of its own, opened from the same
-// connection string.
-BlockFetcher::Reexecution TCustomADODataSet::executeApart()
-{
-    auto connection = connection_.openAnother();
-    odbc::Statement statement = execute(*connection);
-    return {std::move(connection), std::move(statement)};
 }
 
 std::vector<TField> TCustomADODataSet::makeFields() const

@@ -43,9 +43,8 @@ signals:
     void readFailed(const QString& message);
 
 protected:
-    // Runs the data set's command on the connection (the shared one, or a
-    // second one that reads cut values again); the returned statement is
-    // positioned on a row set.
+    // Runs the data set's command on the connection; the returned statement
+    // is positioned on a row set.
     virtual odbc::Statement execute(odbc::Connection& connection) = 0;
     // The text of the statement that execute() ran last.
     virtual std::string executedText() const = 0;
@@ -72,7 +71,6 @@ private:
     void requireFound(qsizetype storedRow) const;
     // Keeps the numbers of rows not found again in step with the store.
     void shiftUnfound(qsizetype from, qsizetype by);
-    BlockFetcher::Reexecution executeApart();
     // Reads one more block; false at the end.
     bool fetchBlock();
     template <typename MoreWanted>

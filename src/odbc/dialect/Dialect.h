@@ -26,7 +26,9 @@ enum class InsertedKey {
     AutoIncrementQuery, // the query gives this connection's last auto-increment value
 };
 
-// How the whole of a value longer than its fetch buffer is read again. A
+// How the whole of a value longer than its fetch buffer is read again, always
+// from the cursor that fetched it and on its row: a second execution of the
+// statement is no way, as its rows may differ in content and order. A
 // forward-only cursor cannot fetch a block twice, and where SQLGetData may be
 // called on a row of a fetched block differs from driver to driver.
 enum class CutValueReading {
@@ -35,10 +37,6 @@ enum class CutValueReading {
     // Blocks of one row, so that SQLGetData reads the row just fetched;
     // correct on any driver.
     RowByRow,
-    // A second execution of the statement, on a connection of its own,
-    // reads the cut cells of the first block that has any; from the next
-    // block on, rows are read one by one.
-    SecondCursor,
 };
 
 // How a data source's SQL text is read, so that a word inside a string or a

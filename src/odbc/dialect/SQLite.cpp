@@ -37,12 +37,8 @@ const Dialect& sqlite()
         // the rest cut off.
         .textKeepsNulBytes = false,
         // The driver refuses SQLSetPos on a streaming cursor and answers
-        // SQLGetData from the block's last row; reading row by row from the
-        // start costs it a fifth more, and a second statement on the same
-        // connection makes it read the whole rest of the first into memory.
-        // A second connection sees the same rows while the first cursor
-        // holds the file's read lock.
-        .cutValueReading = CutValueReading::SecondCursor,
+        // SQLGetData from the block's last row.
+        .cutValueReading = CutValueReading::RowByRow,
     };
     return kind;
 }

@@ -52,4 +52,9 @@ int SQLGetDiagRec()
     return 100;
 }
 
+int SQLGetDiagField()
+{
+    return 100;
+}
+
 } // extern "C"
