@@ -21,6 +21,8 @@ private slots:
         QTest::newRow("window function") << "SELECT a, sum(b) OVER (PARTITION BY a) FROM t" << "" << false;
         QTest::newRow("window with filter") << "SELECT count(*) FILTER (WHERE b > 1) OVER () FROM t" << "" << false;
         QTest::newRow("window, then aggregate") << "SELECT sum(b) OVER (), max(b) FROM t" << "" << true;
+        QTest::newRow("max of several is scalar") << "SELECT max(a, (b), 1) FROM t" << "" << false;
+        QTest::newRow("max of one nested call") << "SELECT max(coalesce(a, b)) FROM t" << "" << true;
         QTest::newRow("aggregate name as a column") << "SELECT count, max FROM t" << "" << false;
         QTest::newRow("union") << "SELECT a FROM t UNION ALL SELECT a FROM u" << "" << true;
         QTest::newRow("string") << "SELECT 'GROUP BY', 'it''s DISTINCT' FROM t" << "" << false;
@@ -30,6 +32,7 @@ private slots:
         QTest::newRow("bracketed name") << "SELECT [distinct] FROM t" << "" << false;
         QTest::newRow("backslash ends no string") << "SELECT 'a\\' , b FROM t GROUP BY b" << "" << true;
         QTest::newRow("backslash escape") << "SELECT 'a\\' GROUP BY', b FROM t" << "mariadb" << false;
+        QTest::newRow("backslash in double quotes") << "SELECT \"a\\\" GROUP BY\", b FROM t" << "mariadb" << false;
         QTest::newRow("escape string") << "SELECT E'a\\' GROUP BY', b FROM t" << "postgres" << false;
         QTest::newRow("hash comment") << "SELECT a FROM t # GROUP BY a" << "mariadb" << false;
         QTest::newRow("hash is an operator") << "SELECT a # 1 FROM t GROUP BY a" << "postgres" << true;

@@ -99,7 +99,8 @@ void StatementShape::read(std::string_view sql, const odbc::SqlLexis& lexis)
                                       && (at < 2 || !isWordPart(sql[at - 2]));
             skipQuoted('\'', lexis.backslashEscapes || escapeString);
         } else if (c == '"' || c == '`') {
-            std::string name = skipQuoted(c, false);
+            // Where backslashes escape, "..." is a string as '...' is.
+            std::string name = skipQuoted(c, c == '"' && lexis.backslashEscapes);
             words_.push_back({std::move(name), true});
         } else if (c == '[' && sql.find(']', at) != std::string_view::npos) {
             const size_t close = sql.find(']', at);
@@ -122,8 +123,8 @@ void StatementShape::read(std::string_view sql, const odbc::SqlLexis& lexis)
             while (at < end && isWordPart(sql[at]))
                 ++at;
             words_.push_back({std::string(sql.substr(start, at - start)), false});
-        } else if (c == '(' || c == ')') {
-            // Kept, so that an aggregate's parentheses can be matched.
+        } else if (c == '(' || c == ')' || c == ',') {
+            // Kept, so that an aggregate's parentheses and arguments can be told.
             words_.push_back({std::string(1, c), false});
             ++at;
         } else {
@@ -155,6 +156,21 @@ size_t StatementShape::afterClosing(size_t open) const
     return words_.size();
 }
 
+size_t StatementShape::argumentCount(size_t open, size_t after) const
+{
+    size_t commas = 0;
+    int depth = 0;
+    for (size_t index = open; index < after && index < words_.size(); ++index) {
+        if (words_[index].quoted)
+            continue;
+        const std::string& text = words_[index].text;
+        depth += text == "(" ? 1 : text == ")" ? -1 : 0;
+        if (text == "," && depth == 1)
+            ++commas;
+    }
+    return commas + 1;
+}
+
 bool StatementShape::isWord(size_t index, const char* text) const
 {
     return index < words_.size() && !words_[index].quoted && lower(words_[index].text) == text;
@@ -169,9 +185,12 @@ void StatementShape::judge()
         if (among(word, kCombining) || (word == "group" && isWord(index + 1, "by"))) {
             combinesRows_ = true;
         } else if (among(word, kAggregates) && isWord(index + 1, "(")) {
+            // SQLite's min and max of several arguments are scalar functions.
+            size_t after = afterClosing(index + 1);
+            if ((word == "min" || word == "max") && argumentCount(index + 1, after) > 1)
+                continue;
             // A window function keeps every row: OVER, or FILTER (...) OVER,
             // follows the call's parentheses.
-            size_t after = afterClosing(index + 1);
             if (isWord(after, "filter") && isWord(after + 1, "("))
                 after = afterClosing(after + 1);
             combinesRows_ = !isWord(after, "over");

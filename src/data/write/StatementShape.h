@@ -29,6 +29,8 @@ private:
     void read(std::string_view sql, const odbc::SqlLexis& lexis);
     void judge();
     size_t afterClosing(size_t open) const;
+    // The arguments of the call whose parentheses open at "open".
+    size_t argumentCount(size_t open, size_t after) const;
     // Whether the word at index is this unquoted word (lower case).
     bool isWord(size_t index, const char* text) const;
 
