@@ -12,6 +12,7 @@ public:
 
     const QString& TableName() const { return tableName_; }
     void setTableName(const QString& name) { tableName_ = name; }
+    QString rowsTitle() const override { return tableName_; }
 
 protected:
     odbc::Statement execute(odbc::Connection& connection) override;

@@ -57,9 +57,9 @@ private:
 
 class WindowPresenter : public DataPresenter {
 public:
-    QString saveFileName(QWidget* parent) override
+    QString saveFileName(QWidget* parent, const QString& proposed) override
     {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Rows as CSV"), QString(),
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Rows as CSV"), proposed,
                                             QStringLiteral("CSV files (*.csv);;All files (*)"));
     }
 
@@ -75,10 +75,13 @@ public:
         window->show();
     }
 
-    void inform(QWidget* parent, const QString& text) override
+    void inform(QWidget* parent, const QString& text) override { note(QMessageBox::Information, parent, text); }
+    void warn(QWidget* parent, const QString& text) override { note(QMessageBox::Warning, parent, text); }
+
+private:
+    static void note(QMessageBox::Icon icon, QWidget* parent, const QString& text)
     {
-        QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                        parent);
+        QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
         // A note may quote a file name.
         box.setTextFormat(Qt::PlainText);
         box.exec();

@@ -29,8 +29,9 @@ public:
 class DataPresenter {
 public:
     virtual ~DataPresenter() = default;
-    // The file to save the rows in; empty when the user cancels.
-    virtual QString saveFileName(QWidget* parent) = 0;
+    // The file to save the rows in, proposing the given name; empty when the
+    // user cancels.
+    virtual QString saveFileName(QWidget* parent, const QString& proposed) = 0;
     // A progress window with Cancel, shown once the work takes more than a
     // moment; it goes when the returned object does.
     virtual std::unique_ptr<RowsProgress> progress(QWidget* parent, const QString& label) = 0;
@@ -38,6 +39,8 @@ public:
     virtual void showValue(QWidget* parent, const ShownValue& value) = 0;
     // A short note in a modal box (what happened to a cancelled save).
     virtual void inform(QWidget* parent, const QString& text) = 0;
+    // A refusal in a modal box (Copy All Rows over its size).
+    virtual void warn(QWidget* parent, const QString& text) = 0;
 
     // The installed presenter, or the one that shows real windows.
     static DataPresenter& current();

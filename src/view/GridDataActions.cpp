@@ -1,17 +1,20 @@
 #include "view/GridDataActions.h"
 
-#include "data/sets/FieldType.h"
+#include "core/Exception.h"
+#include "data/export/CappedText.h"
 #include "data/export/RowsExport.h"
+#include "data/sets/FieldType.h"
 #include "data/sets/TDataSet.h"
 #include "view/DataPresenter.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMenu>
 
 namespace {
@@ -19,6 +22,13 @@ namespace {
 void toClipboard(const std::string& text)
 {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+// A table's name as a file name: no folder separators.
+QString proposedFileName(QString title)
+{
+    title.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return (title.isEmpty() ? QStringLiteral("query") : title) + QStringLiteral(".csv");
 }
 
 } // namespace
@@ -87,6 +97,13 @@ bool GridDataActions::eventFilter(QObject* object, QEvent* event)
         return QObject::eventFilter(object, event);
     auto* request = static_cast<QContextMenuEvent*>(event);
     if (request->reason() == QContextMenuEvent::Mouse) {
+        // The press made the clicked cell current; where it could not (the
+        // row left would not post), the menu would act on another cell.
+        const QModelIndex clicked = grid_.indexAt(grid_.viewport()->mapFromGlobal(request->globalPos()));
+        const TDataSet* rows = dataSet();
+        if (clicked.isValid() && rows && rows->recNo() >= 0
+            && (clicked.row() != rows->recNo() || clicked.column() != grid_.currentColumn()))
+            return true;
         popup(request->globalPos());
     } else {
         // The Menu key: at the current cell.
@@ -127,17 +144,28 @@ void GridDataActions::copyRowText()
 void GridDataActions::copyAllRowText()
 {
     TDataSet& rows = *dataSet();
-    QByteArray text;
-    QBuffer buffer(&text);
-    buffer.open(QIODevice::WriteOnly);
-    const std::unique_ptr<RowsProgress> progress
+    CappedText text(copyLimit_);
+    std::unique_ptr<RowsProgress> progress
         = DataPresenter::current().progress(grid_.window(), QStringLiteral("Copying rows"));
-    const bool done = writeAllRows(rows, buffer, Delimiter::Tab, ValueText::AsShown,
-                                   [&](qsizetype written, qsizetype known, bool allKnown) {
-                                       return progress->report(written, known, allKnown);
-                                   });
+    bool done = false;
+    try {
+        done = writeAllRows(rows, text, Delimiter::Tab, ValueText::AsShown,
+                            [&](qsizetype written, qsizetype known, bool allKnown) {
+                                return progress->report(written, known, allKnown);
+                            });
+    } catch (const Exception&) {
+        if (!text.exceeded())
+            throw;
+        progress.reset();
+        DataPresenter::current().warn(
+            grid_.window(),
+            QStringLiteral("The rows are too many to copy: their text would pass %1 MB. "
+                           "Save Rows as CSV\u2026 writes them to a file instead.")
+                .arg(QLocale().toString(copyLimit_ / double(1 << 20), 'g', 3)));
+        return;
+    }
     if (done)
-        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text.text()));
 }
 
 void GridDataActions::viewCellValue()
@@ -155,9 +183,11 @@ void GridDataActions::viewCellValue()
 void GridDataActions::saveRowsAsCsvFile()
 {
     TDataSet& rows = *dataSet();
-    const QString path = DataPresenter::current().saveFileName(grid_.window());
+    QString path = DataPresenter::current().saveFileName(grid_.window(), proposedFileName(rows.rowsTitle()));
     if (path.isEmpty())
         return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
     std::unique_ptr<RowsProgress> progress
         = DataPresenter::current().progress(grid_.window(), QStringLiteral("Saving rows to %1").arg(path));
     const bool saved = saveRowsAsCsv(rows, path, [&](qsizetype written, qsizetype known, bool allKnown) {

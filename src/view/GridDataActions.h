@@ -28,6 +28,11 @@ public:
     QAction* saveRowsAction() const { return saveRows_; }
     QMenu* menu() const { return menu_; }
 
+    // Copy All Rows refuses text larger than this many bytes: building it
+    // takes about three times as much memory.
+    static constexpr qint64 defaultCopyLimit = qint64(64) << 20;
+    void setCopyLimit(qint64 bytes) { copyLimit_ = bytes; }
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
@@ -53,4 +58,5 @@ private:
     QAction* copyAllRows_;
     QAction* viewValue_;
     QAction* saveRows_;
+    qint64 copyLimit_ = defaultCopyLimit;
 };

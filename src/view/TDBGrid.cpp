@@ -384,8 +384,10 @@ void TDBGrid::closeCellEditor()
 void TDBGrid::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && event->button() == Qt::LeftButton)
-        guarded([&] { clickCell(index); });
+    // A right click first makes the cell current, so that its menu acts on
+    // the cell clicked; it opens no editor.
+    if (index.isValid() && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
+        guarded([&] { clickCell(index, event->button() == Qt::LeftButton); });
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
@@ -393,14 +395,14 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
     mousePressEvent(event);
 }
 
-void TDBGrid::clickCell(const QModelIndex& index)
+void TDBGrid::clickCell(const QModelIndex& index, bool edit)
 {
     TDataSet* dataSet = this->dataSet();
     if (!dataSet)
         return;
     const qsizetype currentRow = std::max<qsizetype>(dataSet->recNo(), 0);
     if (index.row() == currentRow && index.column() == column_) {
-        if (!editor_)
+        if (!editor_ && edit)
             openEditor(EditorStart::SelectAll);
         return;
     }

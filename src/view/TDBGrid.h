@@ -65,7 +65,9 @@ private:
     void insertRow();
     void deleteRow();
     void typeInto(QKeyEvent* event);
-    void clickCell(const QModelIndex& index);
+    // Makes the cell current; a click on the current cell opens its editor
+    // when edit is set.
+    void clickCell(const QModelIndex& index, bool edit);
     void clickIndicator(int row);
     void followRowBar();
     void showCurrentOnRowBar();

@@ -51,19 +51,26 @@ public:
     RecordingDataPresenter() { DataPresenter::install(this); }
     ~RecordingDataPresenter() override { DataPresenter::install(nullptr); }
 
-    QString saveFileName(QWidget*) override { return fileName; }
+    QString saveFileName(QWidget*, const QString& proposed) override
+    {
+        proposedNames << proposed;
+        return fileName;
+    }
     std::unique_ptr<RowsProgress> progress(QWidget*, const QString&) override
     {
         return std::make_unique<Progress>(*this);
     }
     void showValue(QWidget*, const ShownValue& value) override { shownValues.push_back(value); }
     void inform(QWidget*, const QString& text) override { notes.push_back(text); }
+    void warn(QWidget*, const QString& text) override { warnings.push_back(text); }
 
     QString fileName;
     qsizetype cancelAfterRows = -1;
     int reports = 0;
     std::vector<ShownValue> shownValues;
     QStringList notes;
+    QStringList warnings;
+    QStringList proposedNames;
 };
 
 QString clipboardText()
@@ -142,6 +149,15 @@ class TestDataOut : public QObject {
     {
         QContextMenuEvent request(reason, position, receiver->mapToGlobal(position));
         QApplication::sendEvent(receiver, &request);
+    }
+
+    // What the X server's right button gives: the press, the menu request
+    // that follows it, the release.
+    void rightClick(QPoint position)
+    {
+        QTest::mousePress(grid()->viewport(), Qt::RightButton, {}, position);
+        openMenu(grid()->viewport(), QContextMenuEvent::Mouse, position);
+        QTest::mouseRelease(grid()->viewport(), Qt::RightButton, {}, position);
     }
 
 private slots:
@@ -238,6 +254,51 @@ private slots:
         QVERIFY(presenter->shown.empty());
     }
 
+    // The text is built whole in memory before it goes to the clipboard:
+    // past the limit Copy All Rows stops, says so, and copies nothing.
+    void copyAllRowsStopsAtItsLimit_data()
+    {
+        QTest::addColumn<int>("slack");
+        QTest::newRow("text exactly at the limit") << 0;
+        QTest::newRow("one byte over") << -1;
+    }
+
+    void copyAllRowsStopsAtItsLimit()
+    {
+        QFETCH(int, slack);
+        showQuery(QStringLiteral("SELECT id, name FROM kinds ORDER BY id"));
+        const QByteArray whole = QStringLiteral("id\tname\n1\tplain\n2\t\"tab\there, \"\"quoted\"\"\nsecond line\"\n3\t\n")
+                                     .toUtf8();
+        actions()->setCopyLimit(whole.size() + slack);
+        actions()->copyAllRowsAction()->trigger();
+        if (slack >= 0) {
+            QCOMPARE(clipboardText().toUtf8(), whole);
+            QVERIFY(dataPresenter->warnings.isEmpty());
+        } else {
+            QCOMPARE(clipboardText(), QStringLiteral("before"));
+            QCOMPARE(dataPresenter->warnings.size(), 1);
+            QVERIFY2(dataPresenter->warnings[0].contains(QStringLiteral("Save Rows as CSV")),
+                     qPrintable(dataPresenter->warnings[0]));
+        }
+        QVERIFY(presenter->shown.empty());
+    }
+
+    // Over the limit, reading stops where the text passes it rather than
+    // after the whole table.
+    void copyAllRowsStopsReadingAtItsLimit()
+    {
+        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, filler VARCHAR(120))");
+        database->exec("INSERT INTO many WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 80000) "
+                       "SELECT i, printf('%0100d', i) FROM c");
+        showTable(QStringLiteral("many"));
+        actions()->setCopyLimit(100'000);
+        actions()->copyAllRowsAction()->trigger();
+        QCOMPARE(dataPresenter->warnings.size(), 1);
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+        // A report every 256 rows: about a thousand rows were read of 80000.
+        QVERIFY2(dataPresenter->reports < 10, qPrintable(QString::number(dataPresenter->reports)));
+    }
+
     // Reading the rest of a table stops on a full disk: the rows read are
     // not the table, so Save Rows and Copy All Rows each show the read's
     // message, leave no file and leave the clipboard as it was.
@@ -268,21 +329,24 @@ private slots:
         QVERIFY(dataPresenter->notes.isEmpty());
     }
 
-    void theMenuShowsTheActionsAndPostsNothing()
+    void rightClickMakesTheCellCurrentThenOpensTheMenu()
     {
         showTable(QStringLiteral("kinds"));
         goTo(0, QStringLiteral("name"));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
         QCOMPARE(table()->state(), State::Edit);
 
-        // A right click on another row's cell opens the menu there, and
-        // moves nothing.
-        const QPoint elsewhere = grid()->visualRect(grid()->model()->index(2, 3)).center();
-        QTest::mousePress(grid()->viewport(), Qt::RightButton, {}, elsewhere);
-        openMenu(grid()->viewport(), QContextMenuEvent::Mouse, elsewhere);
-        QTest::mouseRelease(grid()->viewport(), Qt::RightButton, {}, elsewhere);
+        // A right click on another row's cell leaves the row as any move
+        // does, makes that cell current and opens the menu there.
+        const int name = columnOf(QStringLiteral("name"));
+        const QPoint second = grid()->visualRect(grid()->model()->index(1, name)).center();
+        rightClick(second);
         QMenu* menu = actions()->menu();
         QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(table()->recNo(), 1);
+        QCOMPARE(grid()->currentColumn(), name);
+        QCOMPARE(table()->state(), State::Browse);
+        QCOMPARE(seen("SELECT name FROM kinds WHERE id = 1"), std::string("x"));
         QStringList entries;
         for (QAction* action : menu->actions()) {
             if (action->isSeparator())
@@ -293,13 +357,42 @@ private slots:
         QCOMPARE(entries, (QStringList{QStringLiteral("&Copy|Ctrl+C"), QStringLiteral("Copy &Row|Ctrl+Shift+C"),
                                        QStringLiteral("Copy &All Rows|"), QStringLiteral("&View Value\u2026|F3"),
                                        QStringLiteral("&Save Rows as CSV\u2026|Ctrl+S")}));
+        actions()->viewValueAction()->trigger();
         menu->close();
+        QCOMPARE(dataPresenter->shownValues.size(), size_t(1));
+        QVERIFY(dataPresenter->shownValues[0].value == tricky.toStdString());
 
+        // On the current cell it opens no editor.
+        rightClick(second);
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+        QVERIFY(!grid()->cellEditor());
+        QVERIFY(presenter->shown.empty());
+    }
+
+    // Where the row cannot be left (its post fails), the row, its change
+    // and the current cell stay, the failure is shown and no menu opens.
+    void aRightClickThatCannotLeaveTheRowOpensNoMenu()
+    {
+        showTable(QStringLiteral("kinds"));
+        goTo(0, QStringLiteral("id"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        const QPoint third = grid()->visualRect(grid()->model()->index(2, columnOf(QStringLiteral("name")))).center();
+        rightClick(third);
+        QCOMPARE(presenter->shown.size(), size_t(1));
+        QVERIFY(!actions()->menu()->isVisible());
         QCOMPARE(table()->recNo(), 0);
-        QCOMPARE(grid()->currentColumn(), columnOf(QStringLiteral("name")));
+        QCOMPARE(grid()->currentColumn(), columnOf(QStringLiteral("id")));
         QCOMPARE(table()->state(), State::Edit);
-        QCOMPARE(seen("SELECT name FROM kinds WHERE id = 1"), std::string("plain"));
+        QCOMPARE(seen("SELECT count(*) FROM kinds WHERE id = 1"), std::string("1"));
+    }
 
+    void theMenuKeyOpensTheMenuAtTheCurrentCell()
+    {
+        showTable(QStringLiteral("kinds"));
+        goTo(0, QStringLiteral("name"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QMenu* menu = actions()->menu();
         // The Menu key opens it at the current cell.
         grid()->setFocus();
         openMenu(grid(), QContextMenuEvent::Keyboard, QPoint());
@@ -406,19 +499,24 @@ private slots:
             QVERIFY2(shown.text.contains(QStringLiteral("cannot be identified exactly")), qPrintable(shown.text));
     }
 
+    // The dialog proposes the table's name, or "query"; a name typed
+    // without a suffix gets ".csv". NULL is an empty field, empty text "".
     void saveRowsWritesCsvOrNothing()
     {
         QTemporaryDir folder;
+        database->exec("INSERT INTO kinds VALUES (4, '', 0, NULL, '', NULL)");
         showTable(QStringLiteral("kinds"));
-        dataPresenter->fileName = folder.filePath(QStringLiteral("rows.csv"));
+        dataPresenter->fileName = folder.filePath(QStringLiteral("rows"));
         key(Qt::Key_S, Qt::ControlModifier);
-        QFile file(dataPresenter->fileName);
+        QCOMPARE(dataPresenter->proposedNames, QStringList{QStringLiteral("kinds.csv")});
+        QFile file(folder.filePath(QStringLiteral("rows.csv")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()),
                  QStringLiteral("id,name,amount,born,note,data\r\n"
                                 "1,plain,12.5,2024-01-31,%1,00FF41\r\n"
                                 "2,\"tab\there, \"\"quoted\"\"\nsecond line\",-3.0,,short,\r\n"
-                                "3,,,,,\r\n")
+                                "3,,,,,\"\"\r\n"
+                                "4,\"\",0.0,,\"\",\r\n")
                      .arg(longMemo));
         QVERIFY(presenter->shown.empty());
 
@@ -427,6 +525,13 @@ private slots:
         key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dataPresenter->notes, QStringList{QStringLiteral("Saving was cancelled; no file was written.")});
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("rows.csv")});
+
+        showQuery(QStringLiteral("SELECT id FROM kinds"));
+        dataPresenter->cancelAfterRows = -1;
+        dataPresenter->fileName = folder.filePath(QStringLiteral("ids.txt"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dataPresenter->proposedNames.last(), QStringLiteral("query.csv"));
+        QVERIFY(QFile::exists(dataPresenter->fileName));
     }
 
     void queryKeysRunTheQueryLikeTheButton_data()

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -125,6 +126,72 @@ with open(sys.argv[1], newline='', encoding='utf-8') as saved, open(sys.argv[2],
     if (python.exitCode() != 0)
         return QString::fromUtf8(python.readAllStandardError());
     return {};
+}
+
+// A key of a connection string, braces taken off.
+QString connectionKey(const QString& connectionString, const QString& key)
+{
+    for (const QString& part : connectionString.split(QLatin1Char(';'))) {
+        const qsizetype equals = part.indexOf(QLatin1Char('='));
+        if (equals > 0 && part.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            QString value = part.mid(equals + 1).trimmed();
+            if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
+                value = value.mid(1, value.size() - 2);
+            return value;
+        }
+    }
+    return {};
+}
+
+// Loads the CSV file into table t2 with the data source's own client and
+// loader; returns its complaint, empty when it loaded.
+QString loadWithClient(Driver driver, const QString& connectionString, const QString& csvPath)
+{
+    const auto key = [&](const char* name) { return connectionKey(connectionString, QString::fromLatin1(name)); };
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    switch (driver) {
+    case Driver::SQLite:
+        client.start(QStringLiteral("sqlite3"),
+                     {key("Database"), QStringLiteral(".import --csv --skip 1 %1 t2").arg(csvPath)});
+        break;
+    case Driver::PostgreSQL:
+        environment.insert(QStringLiteral("PGPASSWORD"), key("PWD"));
+        client.setProcessEnvironment(environment);
+        client.start(QStringLiteral("psql"),
+                     {QStringLiteral("-h"), key("SERVER"), QStringLiteral("-p"), key("PORT"), QStringLiteral("-U"),
+                      key("UID"), QStringLiteral("-d"), key("DATABASE"), QStringLiteral("-v"),
+                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                      QStringLiteral("\\copy t2 FROM '%1' CSV HEADER").arg(csvPath)});
+        break;
+    case Driver::MariaDB:
+        environment.insert(QStringLiteral("MYSQL_PWD"), key("PWD"));
+        client.setProcessEnvironment(environment);
+        client.start(QStringLiteral("mariadb"),
+                     {QStringLiteral("--local-infile=1"), QStringLiteral("-h"), key("SERVER"), QStringLiteral("-P"),
+                      key("PORT"), QStringLiteral("-u"), key("UID"), key("DATABASE"), QStringLiteral("-e"),
+                      QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE t2 CHARACTER SET utf8mb4 "
+                                     "FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' ESCAPED BY '' "
+                                     "LINES TERMINATED BY '\\r\\n' IGNORE 1 LINES")
+                          .arg(csvPath)});
+        break;
+    }
+    if (!client.waitForFinished(60'000))
+        return QStringLiteral("the client did not finish: ") + client.errorString();
+    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
+        return QString::fromUtf8(client.readAllStandardError());
+    return {};
+}
+
+// Every row of a table in id order, NULL as nullopt.
+std::vector<std::vector<std::optional<std::string>>> tableRows(odbc::Connection& connection, const std::string& table)
+{
+    odbc::Statement statement(connection);
+    statement.execDirect("SELECT id, name, note FROM " + table + " ORDER BY id");
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    while (statement.fetch())
+        rows.push_back({statement.text(1), statement.text(2), statement.text(3)});
+    return rows;
 }
 
 } // namespace
@@ -262,6 +329,51 @@ private slots:
         const QString complaint = compareWithPython(path, reference, QStringLiteral("id,note,data"));
         QVERIFY2(complaint.isEmpty(), qPrintable(complaint.left(500)));
         database->exec("DROP TABLE longs");
+    }
+
+    // The saved file loads back into the data source with its own loader as
+    // the rows were: NULL and empty text apart, quotes, commas and line
+    // breaks whole. SQLite's shell and MariaDB's LOAD DATA read every
+    // unquoted empty field as empty text, so there NULL comes back empty.
+    void theFileLoadsBackWithTheDataSourcesOwnLoader()
+    {
+        const Driver driver = currentDriver();
+        for (const char* table : {"t", "t2"})
+            database->exec(std::string("CREATE TABLE ") + table + " (id INTEGER PRIMARY KEY, name VARCHAR(40), note VARCHAR(40))");
+        database->exec("INSERT INTO t VALUES (1, NULL, '')");
+        database->exec("INSERT INTO t VALUES (2, '', NULL)");
+        database->exec("INSERT INTO t VALUES (3, 'a,b', " + sqlLiteral("say \"hi\"") + ")");
+        database->exec("INSERT INTO t VALUES (4, " + sqlLiteral("line\r\nbreak") + ", ' spaced ')");
+        database->exec("INSERT INTO t VALUES (5, NULL, NULL)");
+        database->exec("INSERT INTO t VALUES (6, " + sqlLiteral("\u00e9t\u00e9 \"") + ", '\"\"')");
+
+        query->close();
+        query->setSQL({QStringLiteral("SELECT id, name, note FROM t ORDER BY id")});
+        query->open();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("t.csv"));
+        QVERIFY(saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; }));
+        query->close();
+
+        const QString complaint = loadWithClient(driver, database->connectionString(), path);
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+        auto expected = tableRows(database->connection(), "t");
+        QCOMPARE(expected.size(), size_t(6));
+        if (driver != Driver::PostgreSQL)
+            for (auto& row : expected)
+                for (auto& value : row)
+                    value = value.value_or(std::string());
+        const auto loaded = tableRows(database->connection(), "t2");
+        QCOMPARE(loaded.size(), expected.size());
+        for (size_t row = 0; row < expected.size(); ++row)
+            for (size_t column = 0; column < 3; ++column)
+                QVERIFY2(loaded[row][column] == expected[row][column],
+                         qPrintable(QStringLiteral("row %1 column %2: loaded %3, saved from %4")
+                                        .arg(row + 1).arg(column + 1)
+                                        .arg(QString::fromStdString(loaded[row][column].value_or("<null>")),
+                                             QString::fromStdString(expected[row][column].value_or("<null>")))));
+        database->exec("DROP TABLE t");
+        database->exec("DROP TABLE t2");
     }
 
     void aCancelLeavesNoFile()

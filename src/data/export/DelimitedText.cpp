@@ -31,7 +31,13 @@ std::string delimitedLine(const std::vector<CellValue>& fields, Delimiter delimi
     for (size_t index = 0; index < fields.size(); ++index) {
         if (index > 0)
             line += separator(delimiter);
-        if (fields[index])
+        if (!fields[index])
+            continue;
+        // CSV loaders read an empty unquoted field as NULL, so empty text is
+        // quoted; a pasted cell cannot be NULL, so the clipboard leaves it bare.
+        if (fields[index]->empty() && delimiter == Delimiter::Comma)
+            line += "\"\"";
+        else
             line += delimitedField(*fields[index], delimiter);
     }
     line += delimiter == Delimiter::Comma ? "\r\n" : "\n";

@@ -9,7 +9,7 @@
 // Lines of delimited values as spreadsheets read them back: tab-separated
 // for the clipboard, RFC 4180 comma-separated for files. A field holding the
 // delimiter, a quote or a line break is quoted, its quotes doubled; NULL is an
-// empty field.
+// empty field, and so is empty text on the clipboard, but "" in CSV.
 enum class Delimiter { Tab, Comma };
 
 // The field as it goes into a line.

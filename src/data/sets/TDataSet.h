@@ -22,6 +22,9 @@ public:
     ~TDataSet() override;
 
     const QString& name() const { return name_; }
+    // What a file of its rows is called by default: its table's name, or
+    // "query" for a query's result.
+    virtual QString rowsTitle() const { return QStringLiteral("query"); }
     State state() const { return state_; }
     bool Active() const { return state_ != State::Inactive; }
 
