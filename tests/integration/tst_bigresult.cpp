@@ -296,9 +296,9 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::newRow("read failed in idle time before") << QStringLiteral("before");
+        // Copying reads the rest before its first row, so no idle read runs
+        // while it writes.
         QTest::newRow("copying reads into it") << QStringLiteral("copying");
-        // As under the progress window, which runs the event loop.
-        QTest::newRow("idle read fails while copying") << QStringLiteral("idle while copying");
     }
     void takingAllRowsOutFailsOnAFailedRead()
     {
@@ -320,17 +320,11 @@ private slots:
             const FileSizeLimit limit(kFileLimit);
             QBuffer buffer(&copied);
             buffer.open(QIODevice::WriteOnly);
-            const bool idle = failure == QStringLiteral("idle while copying");
-            // Without an event loop the copy itself reads into the limit;
-            // with one, the idle reader gets there first.
-            const QString thrown = messageOf([&] {
-                writeAllRows(table, buffer, Delimiter::Tab, ValueText::AsShown, [&](qsizetype, qsizetype, bool) {
-                    return !idle || QTest::qWaitFor([&] { return !idleFailures.isEmpty(); }, 100000);
-                });
+            message = messageOf([&] {
+                writeAllRows(table, buffer, Delimiter::Tab, ValueText::AsShown,
+                             [](qsizetype, qsizetype, bool) { return true; });
             });
-            QCOMPARE(idleFailures.count(), idle ? 1 : 0);
-            message = idle ? idleFailures.first().first().toString() : thrown;
-            QCOMPARE(thrown, message);
+            QCOMPARE(idleFailures.count(), 0);
         }
         QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after")), qPrintable(message));
         const qsizetype rows = table.recordCount();

@@ -245,9 +245,17 @@ private slots:
         writeReference(database->connection(), reference);
 
         qint64 ownPeak = 0;
+        // Saving runs the statement once more; a driver that holds a whole
+        // result from execute on (MariaDB's) holds that one's too.
+        qint64 executePeak = 0;
         if (measuresMemory) {
+            query->close();
+            malloc_trim(0);
+            resetPeak();
+            const qint64 closed = memoryFigure("VmRSS");
             // The data set's own: every row read and held.
             openBig();
+            executePeak = memoryFigure("VmHWM") - closed;
             malloc_trim(0);
             resetPeak();
             const qint64 before = memoryFigure("VmRSS");
@@ -277,12 +285,13 @@ private slots:
                  (QStringList{QStringLiteral("big.csv"), QStringLiteral("reference.jsonl")}));
 
         if (measuresMemory) {
-            qInfo("%s: %d rows, data set alone %.1f MB peak, saving %.1f MB peak, file %.1f MB", driverName(currentDriver()),
-                  bigRows + awkwardCount, double(ownPeak) / 1e6, double(savePeak) / 1e6,
+            qInfo("%s: %d rows, execute %.1f MB peak, data set alone %.1f MB peak, saving %.1f MB peak, file %.1f MB",
+                  driverName(currentDriver()), bigRows + awkwardCount, double(executePeak) / 1e6,
+                  double(ownPeak) / 1e6, double(savePeak) / 1e6,
                   double(QFileInfo(path).size()) / 1e6);
-            QVERIFY2(savePeak - ownPeak < 8 * 1024 * 1024,
-                     qPrintable(QStringLiteral("saving took %1 bytes beyond the data set's own %2")
-                                    .arg(savePeak - ownPeak).arg(ownPeak)));
+            QVERIFY2(savePeak - ownPeak - executePeak < 8 * 1024 * 1024,
+                     qPrintable(QStringLiteral("saving took %1 bytes beyond the data set's own %2 and an execution's %3")
+                                    .arg(savePeak - ownPeak - executePeak).arg(ownPeak).arg(executePeak)));
         }
         const QString complaint = compareWithPython(path, reference, QStringLiteral("id,name,amount,born,flag"));
         QVERIFY2(complaint.isEmpty(), qPrintable(complaint));

@@ -1,10 +1,14 @@
 #include "data/export/RowsExport.h"
 
 #include "core/Exception.h"
+#include "data/sets/FieldType.h"
 #include "data/sets/TDataSet.h"
 
 #include <QIODevice>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,6 +20,23 @@ void write(QIODevice& device, const std::string& text)
 {
     if (device.write(text.data(), qint64(text.size())) != qint64(text.size()))
         throw Exception("The rows cannot be written: " + device.errorString().toStdString());
+}
+
+// The current row of rows read again as a line, its columns those fields.
+std::string readRowLine(RowReading& rows, const std::vector<TField>& fields, Delimiter delimiter,
+                        ValueText style)
+{
+    std::vector<CellValue> values;
+    for (size_t column = 0; column < fields.size(); ++column) {
+        CellValue value = rows.value(column);
+        const TField& field = fields[column];
+        if (value && isBinary(field.dataType()))
+            value = hexText(*value);
+        else if (value && style == ValueText::AsShown && !showsTypeNameOnly(field.dataType()))
+            value = field.displayText(CellView{*value, false, false}).toStdString();
+        values.push_back(std::move(value));
+    }
+    return delimitedLine(values, delimiter);
 }
 
 } // namespace
@@ -42,21 +63,28 @@ bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, Val
     // Rows held after a failed read are only part of the row set.
     if (const std::exception_ptr failure = dataSet.readFailure())
         std::rethrow_exception(failure);
+    const std::unique_ptr<RowReading> rows = dataSet.readAgain();
+    // Kept apart from the data set, which progress may close.
+    std::vector<TField> fields;
+    for (int index = 0; index < dataSet.fieldCount(); ++index)
+        fields.push_back(dataSet.fields(index));
     write(device, titleLine(dataSet, delimiter));
-    for (qsizetype row = 0;; ++row) {
-        // Progress may run the event loop; the rows must still be there.
-        if (!dataSet.Active())
-            throw Exception("The rows were closed before all of them were written.");
-        if (row % progressEvery == 0 && !progress(row, dataSet.recordCount(), dataSet.allRowsRead()))
-            return false;
-        if (!dataSet.readRecord(row))
+    qsizetype written = 0;
+    for (;; ++written) {
+        if (written % progressEvery == 0) {
+            // The total is the data set's row count once it holds every row;
+            // the rows read again may have changed since, so never below.
+            if (!progress(written, std::max(dataSet.recordCount(), written), dataSet.allRowsRead()))
+                return false;
+            // The statement reads through the data set's connection.
+            if (!dataSet.Active())
+                throw Exception("The rows were closed before all of them were written.");
+        }
+        if (!rows->next())
             break;
-        write(device, rowLine(dataSet, row, delimiter, style));
+        write(device, readRowLine(*rows, fields, delimiter, style));
     }
-    // Reading may also have failed in idle time, while progress ran the
-    // event loop: the rows then ended short of the row set's end.
-    dataSet.requireAllRows();
-    return progress(dataSet.recordCount(), dataSet.recordCount(), true);
+    return progress(written, written, true);
 }
 
 bool saveRowsAsCsv(TDataSet& dataSet, const QString& path, const RowProgress& progress)

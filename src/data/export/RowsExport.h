@@ -20,11 +20,11 @@ std::string titleLine(const TDataSet& dataSet, Delimiter delimiter);
 // One row's whole values as a line.
 std::string rowLine(TDataSet& dataSet, qsizetype row, Delimiter delimiter, ValueText style);
 
-// Writes the title line and every row from the first, reading the rest of the
-// row set as it goes rather than first, so only the line being written is
-// held beside the data set. False when cancelled; throws Exception when a
-// value cannot be read or the device refuses a write, and the read's failure
-// when the rows cannot all be read (also by an earlier failure).
+// Writes the title line and every row of the data set's row set read again
+// from the data source (TDataSet::readAgain), line by line, so only the line
+// being written is held. False when cancelled; throws Exception when the rows
+// cannot be read again or the device refuses a write, and the data set's read
+// failure when its rows cannot all be read (also by an earlier failure).
 bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, ValueText style,
                   const RowProgress& progress);
 

@@ -5,6 +5,7 @@
 #include "data/rows/RowStore.h"
 #include "data/sets/FieldNames.h"
 #include "data/sets/FieldType.h"
+#include "data/sets/StatementRows.h"
 #include "data/sets/TADOConnection.h"
 #include "data/write/UpdateWriter.h"
 #include "odbc/Connection.h"
@@ -184,6 +185,21 @@ RowValues TCustomADODataSet::storedRow(qsizetype storedRow) const
 qsizetype TCustomADODataSet::storedRowCount() const
 {
     return qsizetype(store_->rowCount());
+}
+
+// The rest of the row set is read first, as for a write: the file is then the
+// same rows as the data set's, and a failed read is told rather than hidden.
+// The same statement then runs again on a statement of its own, with the same
+// NULL parameters; hidden row-identifier columns are not read.
+std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
+{
+    if (!statement_)
+        fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    requireAllRows();
+    std::vector<bool> binary;
+    for (int index = 0; index < fieldCount(); ++index)
+        binary.push_back(isBinary(fields(index).dataType()));
+    return std::make_unique<StatementRows>(execute(connection_.odbc()), std::move(binary));
 }
 
 // Every write first reads the rest of the row set, so that no read cursor is

@@ -36,6 +36,7 @@ public:
     void fetchAll() override;
     std::exception_ptr readFailure() const override { return readFailure_; }
     bool canModify() const override;
+    std::unique_ptr<RowReading> readAgain() override;
 
 signals:
     // Reading the rest of the row set in idle time failed; the rows read so

@@ -91,6 +91,11 @@ bool TDataSet::readRecord(qsizetype row)
     return row < recordCount();
 }
 
+std::unique_ptr<RowReading> TDataSet::readAgain()
+{
+    fail(QStringLiteral("The rows cannot be read again from the data source"));
+}
+
 CellValue TDataSet::readWholeValue(qsizetype, size_t)
 {
     fail(QStringLiteral("The row cannot be identified exactly, so its value cannot be read"));

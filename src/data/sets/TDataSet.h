@@ -1,12 +1,14 @@
 #pragma once
 
 #include "data/rows/CellValue.h"
+#include "data/sets/RowReading.h"
 #include "data/sets/TField.h"
 
 #include <QObject>
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 // A data set: closed, or open on a row set and browsing, editing the current
@@ -66,6 +68,10 @@ public:
     // row's identity; throws Exception where the row cannot be identified
     // exactly.
     CellValue wholeValue(qsizetype row, const TField& field);
+    // The row set read again from the data source, from its first row, on a
+    // statement of its own: values as stored there, never a change not yet
+    // posted. Throws Exception when it cannot be read again (the default).
+    virtual std::unique_ptr<RowReading> readAgain();
     // Reads rows up to this one if they are not read yet; false when the
     // row set is shorter.
     bool readRecord(qsizetype row);
