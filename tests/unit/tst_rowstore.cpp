@@ -442,6 +442,43 @@ private slots:
             QCOMPARE(early[row].text, std::string_view(spillText(row, 1)));
     }
 
+    // Chunks moved to the file take a few of the process's mappings, not one
+    // each (the kernel's limit on them would stop a large read), and every
+    // byte reads back across the windows the chunks are cut from. Small
+    // chunks stand for the real ones, so that many of them fit in a test.
+    void spilledChunksShareMappings()
+    {
+        SpillFolder folder;
+        const size_t chunkSize = size_t(8) << 10;
+        ByteArena arena(16 * chunkSize, chunkSize);
+        // Mostly small pieces, now and then one with a chunk of its own.
+        const auto sizeOf = [](size_t piece) { return piece % 50 == 7 ? size_t(70000) + piece % 5 : 300 + piece % 6000; };
+        const auto byteOf = [](size_t piece, size_t at) { return std::byte((piece * 31 + at * 7) & 0xff); };
+        std::vector<std::byte*> pieces;
+        for (size_t piece = 0; piece < 8000; ++piece) {
+            std::byte* at = arena.allocate(sizeOf(piece));
+            for (size_t offset = 0; offset < sizeOf(piece); ++offset)
+                at[offset] = byteOf(piece, offset);
+            pieces.push_back(at);
+        }
+        QCOMPARE(arena.spillFailure(), std::string());
+        QVERIFY(arena.bytesSpilled() > 2000 * chunkSize);
+        const qsizetype mappings = heldFilesIn(folder.path()).filter(QStringLiteral("map: ")).size();
+        qInfo("%zu chunks, %lld mappings of the file", arena.chunksBegun(), qlonglong(mappings));
+        QVERIFY2(mappings > 0 && size_t(mappings) * 16 < arena.chunksBegun(), qPrintable(QString::number(mappings)));
+
+        std::vector<size_t> order(pieces.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::shuffle(order.begin(), order.end(), std::mt19937(3));
+        for (size_t piece : order) {
+            arena.touch(pieces[piece]);
+            for (size_t offset = 0; offset < sizeOf(piece); ++offset) {
+                if (pieces[piece][offset] != byteOf(piece, offset))
+                    QFAIL(qPrintable(QStringLiteral("piece %1 differs at %2").arg(piece).arg(offset)));
+            }
+        }
+    }
+
     // When the file cannot grow, appending stops with a message saying so,
     // every row held stays readable, and edits still go to memory.
     void fullDiskStopsAppending()
