@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -107,6 +109,16 @@ bool holdsSpillRow(const RowStore& store, size_t storedRow, size_t row)
             return false;
     }
     return true;
+}
+
+size_t virtualBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoul(line.substr(7)) * 1024;
+    }
+    return 0;
 }
 
 size_t residentBytes()
@@ -477,6 +489,41 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("piece %1 differs at %2").arg(piece).arg(offset)));
             }
         }
+    }
+
+    // When no memory can be mapped for rows, appending stops with a message
+    // saying so in words, and the rows held stay readable.
+    void noAddressSpaceStopsAppending()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the address sanitizer needs the address space this test takes away");
+#else
+        RowStore store(kSpillColumns);
+        QString message;
+        rlimit saved{};
+        getrlimit(RLIMIT_AS, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = virtualBytes() + (size_t(64) << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+            for (size_t row = 0; row < 2000000; ++row)
+                appendSpillRow(store, row);
+        } catch (const std::exception& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        setrlimit(RLIMIT_AS, &saved);
+        const size_t held = store.rowCount();
+        qInfo("%s", qPrintable(message));
+        QVERIFY(held > 0 && held < 2000000);
+        QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after %1 rows").arg(held))
+                     && message.contains(QStringLiteral("no memory for rows could be mapped"))
+                     && message.contains(QString::fromUtf8(std::strerror(ENOMEM))),
+                 qPrintable(message));
+        for (size_t row = 0; row < held; row += 97) {
+            if (!holdsSpillRow(store, row, row))
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
+        }
+#endif
     }
 
     // When the file cannot grow, appending stops with a message saying so,
