@@ -80,6 +80,7 @@ std::byte* ByteArena::allocate(size_t size)
         keepWithinBudget(rounded);
         std::byte* bytes = newChunk(rounded);
         chunks_.back().used = rounded;
+        outsize_ = rounded > cacheLimit() && budget_ != kUnbounded ? chunks_.size() - 1 : SIZE_MAX;
         return bytes;
     }
     if (size > room_) {
@@ -135,6 +136,20 @@ std::byte* ByteArena::newChunk(size_t size)
     reserved_ += size;
     resident_ += size;
     return bytes;
+}
+
+void ByteArena::settle()
+{
+    if (outsize_ >= chunks_.size() || !spillFailure_.empty())
+        return;
+    Chunk& chunk = chunks_[std::exchange(outsize_, SIZE_MAX)];
+    if (chunk.spilled)
+        return;
+    try {
+        spill(chunk);
+    } catch (const SpillFile::Failure& failure) {
+        spillFailure_ = failure.what();
+    }
 }
 
 size_t ByteArena::cacheLimit() const

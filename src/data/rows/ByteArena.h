@@ -46,6 +46,9 @@ public:
     // Never fails for want of disk: the chunk then stays in memory and
     // spillFailure() tells why.
     std::byte* allocate(size_t size);
+    // Says that the bytes last handed out are written: a chunk of its own
+    // larger than the budget allows goes to the file at once.
+    void settle();
     // Counts the chunks begun so far: bytes of two allocations are adjacent
     // only when this did not change between them.
     size_t chunksBegun() const { return chunks_.size(); }
@@ -117,6 +120,8 @@ private:
     // The oldest chunk that may still be in memory.
     size_t nextToSpill_ = 0;
     std::unique_ptr<SpillFile> file_;
+    // A chunk of its own too large to stay in memory, until settle().
+    size_t outsize_ = SIZE_MAX;
     std::string spillFailure_;
 
     // Moved chunks read lately, the last read first, and their bytes.

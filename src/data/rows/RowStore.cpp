@@ -284,6 +284,7 @@ void RowStore::append(std::span<const CellView> row)
                                  + " rows, which stay available: " + failure.what());
     }
     encodeRow(made, width, row);
+    bytes.settle();
     const bool joins = made == groupEnd_ && bytes.chunksBegun() == groupChunks_
                        && rowCount_ - groups_.back().firstRow < kGroupRows;
     if (!joins) {
