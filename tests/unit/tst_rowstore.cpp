@@ -464,7 +464,7 @@ private slots:
         const size_t chunkSize = size_t(8) << 10;
         ByteArena arena(16 * chunkSize, chunkSize);
         // Mostly small pieces, now and then one with a chunk of its own.
-        const auto sizeOf = [](size_t piece) { return piece % 50 == 7 ? size_t(70000) + piece % 5 : 300 + piece % 6000; };
+        const auto sizeOf = [](size_t piece) { return piece % 50 == 7 ? size_t(70000) + piece % 5 : 300 + piece * 7919 % 6000; };
         const auto byteOf = [](size_t piece, size_t at) { return std::byte((piece * 31 + at * 7) & 0xff); };
         std::vector<std::byte*> pieces;
         for (size_t piece = 0; piece < 8000; ++piece) {
