@@ -111,6 +111,7 @@ bool holdsSpillRow(const RowStore& store, size_t storedRow, size_t row)
     return true;
 }
 
+#ifndef __SANITIZE_ADDRESS__
 size_t virtualBytes()
 {
     std::ifstream status("/proc/self/status");
@@ -120,6 +121,7 @@ size_t virtualBytes()
     }
     return 0;
 }
+#endif
 
 size_t residentBytes()
 {
