@@ -136,6 +136,10 @@ std::optional<std::string> Statement::data(SQLUSMALLINT column, SQLSMALLINT cTyp
         const size_t room = cType == SQL_C_CHAR ? buffer.size() - 1 : buffer.size();
         const bool truncated = rc == SQL_SUCCESS_WITH_INFO
                                && (indicator == SQL_NO_TOTAL || size_t(indicator) > room);
+        // The whole length once known: a long value is then held once,
+        // without the slack and the copies of a doubling string.
+        if (truncated && indicator != SQL_NO_TOTAL && value.empty())
+            value.reserve(size_t(indicator));
         value.append(buffer.data(), truncated ? room : size_t(indicator));
         if (!truncated)
             break;

@@ -24,8 +24,10 @@
 #include <chrono>
 #include <functional>
 #include <cstring>
+#include <fstream>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,23 @@ void fill(ScratchDatabase& database)
                       + count);
         break;
     }
+}
+
+// A figure of /proc/self/status in bytes; VmHWM is the peak since the last
+// resetPeakMemory().
+size_t memoryStatus(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoul(line.substr(field.size() + 1)) * 1024;
+    }
+    throw std::runtime_error("no " + field + " in /proc/self/status");
+}
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct Korvalo {
@@ -207,6 +226,42 @@ private slots:
         table.close();
         QCOMPARE(heldFilesIn(folder.path()), QStringList());
         QCOMPARE(namesIn(folder.path()), QStringList());
+    }
+
+    // One value far wider than its column's declared size and than the
+    // budget is read whole and goes to the file at once: no copy of it stays
+    // in memory. (The peak is logged: the driver holds two copies of its own
+    // while the value is read.)
+    void oneWideValueGoesToTheFile()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        if (currentDriver() != Driver::SQLite)
+            QSKIP("SQLite keeps a value longer than its declared size");
+        const size_t wide = size_t(40) << 20;
+        ScratchDatabase database;
+        database.exec("CREATE TABLE spill (id INTEGER PRIMARY KEY, a VARCHAR(10), b VARCHAR(10))");
+        database.exec("INSERT INTO spill VALUES (1, 'x', 'y'), (2, hex(zeroblob(" + std::to_string(wide / 2)
+                      + ")), 'z'), (3, 'w', NULL)");
+        SpillFolder folder;
+        Korvalo korvalo(database.connectionString());
+        TADOTable& table = korvalo.table;
+        resetPeakMemory();
+        const size_t before = memoryStatus("VmRSS");
+        table.open();
+        table.fetchAll();
+        const size_t grown = memoryStatus("VmHWM") - std::min(before, memoryStatus("VmHWM"));
+        const size_t resident = memoryStatus("VmRSS") - std::min(before, memoryStatus("VmRSS"));
+        qInfo("peak memory grew by %zu bytes, resident by %zu, for a value of %zu", grown, resident, wide);
+        QCOMPARE(table.recordCount(), qsizetype(3));
+        const qsizetype row = rowOfId(table, 2);
+        QVERIFY(row >= 0);
+        const std::string_view value = table.cell(row, fieldNamed(table, QStringLiteral("a"))).text;
+        QVERIFY(value.size() == wide && value.find_first_not_of('0') == std::string_view::npos);
+        QCOMPARE(shownText(table, rowOfId(table, 3), QStringLiteral("a")), QStringLiteral("w"));
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(resident < kBudget + wide / 2, qPrintable(QString::number(resident)));
+#endif
     }
 
     // A process killed while it holds a spilled result leaves nothing in the

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -108,6 +110,18 @@ bool holdsSpillRow(const RowStore& store, size_t storedRow, size_t row)
     }
     return true;
 }
+
+#ifndef __SANITIZE_ADDRESS__
+size_t virtualBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoul(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+#endif
 
 size_t residentBytes()
 {
@@ -440,6 +454,78 @@ private slots:
         }
         for (size_t row = 0; row < early.size(); ++row)
             QCOMPARE(early[row].text, std::string_view(spillText(row, 1)));
+    }
+
+    // Chunks moved to the file take a few of the process's mappings, not one
+    // each (the kernel's limit on them would stop a large read), and every
+    // byte reads back across the windows the chunks are cut from. Small
+    // chunks stand for the real ones, so that many of them fit in a test.
+    void spilledChunksShareMappings()
+    {
+        SpillFolder folder;
+        const size_t chunkSize = size_t(8) << 10;
+        ByteArena arena(16 * chunkSize, chunkSize);
+        // Mostly small pieces, now and then one with a chunk of its own.
+        const auto sizeOf = [](size_t piece) { return piece % 50 == 7 ? size_t(70000) + piece % 5 : 300 + piece * 7919 % 6000; };
+        const auto byteOf = [](size_t piece, size_t at) { return std::byte((piece * 31 + at * 7) & 0xff); };
+        std::vector<std::byte*> pieces;
+        for (size_t piece = 0; piece < 8000; ++piece) {
+            std::byte* at = arena.allocate(sizeOf(piece));
+            for (size_t offset = 0; offset < sizeOf(piece); ++offset)
+                at[offset] = byteOf(piece, offset);
+            pieces.push_back(at);
+        }
+        QCOMPARE(arena.spillFailure(), std::string());
+        QVERIFY(arena.bytesSpilled() > 2000 * chunkSize);
+        const qsizetype mappings = heldFilesIn(folder.path()).filter(QStringLiteral("map: ")).size();
+        qInfo("%zu chunks, %lld mappings of the file", arena.chunksBegun(), qlonglong(mappings));
+        QVERIFY2(mappings > 0 && size_t(mappings) * 16 < arena.chunksBegun(), qPrintable(QString::number(mappings)));
+
+        std::vector<size_t> order(pieces.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::shuffle(order.begin(), order.end(), std::mt19937(3));
+        for (size_t piece : order) {
+            arena.touch(pieces[piece]);
+            for (size_t offset = 0; offset < sizeOf(piece); ++offset) {
+                if (pieces[piece][offset] != byteOf(piece, offset))
+                    QFAIL(qPrintable(QStringLiteral("piece %1 differs at %2").arg(piece).arg(offset)));
+            }
+        }
+    }
+
+    // When no memory can be mapped for rows, appending stops with a message
+    // saying so in words, and the rows held stay readable.
+    void noAddressSpaceStopsAppending()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the address sanitizer needs the address space this test takes away");
+#else
+        RowStore store(kSpillColumns);
+        QString message;
+        rlimit saved{};
+        getrlimit(RLIMIT_AS, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = virtualBytes() + (size_t(64) << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+            for (size_t row = 0; row < 2000000; ++row)
+                appendSpillRow(store, row);
+        } catch (const std::exception& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        setrlimit(RLIMIT_AS, &saved);
+        const size_t held = store.rowCount();
+        qInfo("%s", qPrintable(message));
+        QVERIFY(held > 0 && held < 2000000);
+        QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after %1 rows").arg(held))
+                     && message.contains(QStringLiteral("no memory for rows could be mapped"))
+                     && message.contains(QString::fromUtf8(std::strerror(ENOMEM))),
+                 qPrintable(message));
+        for (size_t row = 0; row < held; row += 97) {
+            if (!holdsSpillRow(store, row, row))
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
+        }
+#endif
     }
 
     // When the file cannot grow, appending stops with a message saying so,

@@ -260,6 +260,12 @@ struct BlockFetcher::Buffers {
         return cell;
     }
 
+    void dropWholeValues() noexcept
+    {
+        for (Column& column : columns)
+            std::string().swap(column.whole);
+    }
+
     // Unbinds and resets every attribute the fetcher set; never throws.
     void release() noexcept
     {
@@ -347,6 +353,10 @@ size_t BlockFetcher::fetchBlock(RowStore& store)
             if (cut)
                 readCutCells(row);
             store.append(buffers.cells);
+            // A value read again may be far larger than the budget: it is
+            // stored now, and must not stay in memory beside it.
+            if (cut)
+                buffers.dropWholeValues();
             ++appended;
             ++rowsFetched_;
         }

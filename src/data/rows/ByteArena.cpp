@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -21,11 +24,25 @@ size_t roundUp(size_t size, size_t unit)
     return (size + unit - 1) / unit * unit;
 }
 
+// Out of memory, with the reason in words rather than a bare type name.
+class MappingFailure : public std::bad_alloc {
+public:
+    MappingFailure(size_t size, int error)
+        : message_("no memory for rows could be mapped (" + std::to_string(size >> 20) + " MB: "
+                   + std::strerror(error) + ")")
+    {
+    }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
 std::byte* map(size_t size)
 {
-    void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (bytes == MAP_FAILED)
-        throw std::bad_alloc();
+        throw MappingFailure(size, errno);
     return static_cast<std::byte*>(bytes);
 }
 
@@ -51,7 +68,7 @@ void ByteArena::Unmap::operator()(std::byte* bytes) const noexcept
     munmap(bytes, size);
 }
 
-ByteArena::ByteArena(size_t residentBudget) : budget_(residentBudget) {}
+ByteArena::ByteArena(size_t residentBudget, size_t chunkSize) : chunkSize_(chunkSize), budget_(residentBudget) {}
 ByteArena::~ByteArena() = default;
 ByteArena::ByteArena(ByteArena&&) noexcept = default;
 ByteArena& ByteArena::operator=(ByteArena&&) noexcept = default;
@@ -61,17 +78,17 @@ std::byte* ByteArena::allocate(size_t size)
     if (size > kOwnChunkLimit) {
         const size_t rounded = roundUp(size, pageSize());
         keepWithinBudget(rounded);
-        std::byte* bytes = newChunk(rounded, false);
+        std::byte* bytes = newChunk(rounded);
         chunks_.back().used = rounded;
+        outsize_ = rounded > cacheLimit() && budget_ != kUnbounded ? chunks_.size() - 1 : SIZE_MAX;
         return bytes;
     }
     if (size > room_) {
         if (current_ < chunks_.size())
-            chunks_[current_].used = roundUp(kChunkSize - room_, pageSize());
-        keepWithinBudget(kChunkSize);
-        // A small row set never holds more than the pages it touched.
-        free_ = newChunk(kChunkSize, !chunks_.empty());
-        room_ = kChunkSize;
+            chunks_[current_].used = roundUp(chunkSize_ - room_, pageSize());
+        keepWithinBudget(chunkSize_);
+        free_ = newChunk(chunkSize_);
+        room_ = chunkSize_;
         current_ = chunks_.size() - 1;
     }
     std::byte* at = free_;
@@ -80,27 +97,64 @@ std::byte* ByteArena::allocate(size_t size)
     return at;
 }
 
-std::byte* ByteArena::newChunk(size_t size, bool hugePages)
+// The window the next chunk of size bytes is cut from: the last one while
+// it has room, else a new one, of one chunk at first and more as the arena
+// grows, so that a small row set never holds more than the pages it touched.
+ByteArena::Window& ByteArena::windowFor(size_t size)
 {
-    // The entries' room first: a chunk once mapped must not be lost to a throw.
+    if (!windows_.empty() && windows_.back().size - windows_.back().used >= size)
+        return windows_.back();
+    if (windows_.size() == windows_.capacity())
+        windows_.reserve(std::max<size_t>(8, 2 * windows_.capacity()));
+    const size_t chunks = std::min(kWindowChunks, size_t(1) << std::min<size_t>(windows_.size(), 16));
+    const size_t windowSize = std::max(size, chunks * chunkSize_);
+    // Past the first window, ask for huge pages: filling a million rows then
+    // costs a few dozen page faults instead of tens of thousands.
+    const bool hugePages = !windows_.empty();
+    std::byte* bytes = hugePages ? mapAligned(windowSize, chunkSize_) : map(windowSize);
+    windows_.push_back(Window{std::unique_ptr<std::byte, Unmap>(bytes, Unmap{windowSize}), windowSize, 0,
+                              fileReserved_});
+    fileReserved_ += windowSize;
+    // Only advice: where huge pages are off, ordinary pages do.
+    if (hugePages)
+        madvise(bytes, windowSize, MADV_HUGEPAGE);
+    return windows_.back();
+}
+
+std::byte* ByteArena::newChunk(size_t size)
+{
+    // The entries' room first: a chunk once cut must not be lost to a throw.
     if (chunks_.size() == chunks_.capacity())
         chunks_.reserve(std::max<size_t>(16, 2 * chunks_.capacity()));
     byAddress_.reserve(chunks_.capacity());
-    std::byte* bytes = hugePages ? mapAligned(size, kChunkSize) : map(size);
-    chunks_.push_back(Chunk{std::unique_ptr<std::byte, Unmap>(bytes, Unmap{size}), size, 0, false});
+    Window& window = windowFor(size);
+    std::byte* bytes = window.bytes.get() + window.used;
+    chunks_.push_back(Chunk{bytes, size, window.fileOffset + window.used, 0, false});
+    window.used += size;
     const std::pair<const std::byte*, size_t> entry{bytes, chunks_.size() - 1};
     byAddress_.insert(std::upper_bound(byAddress_.begin(), byAddress_.end(), entry), entry);
-    // Only advice: where huge pages are off, ordinary pages do.
-    if (hugePages)
-        madvise(bytes, size, MADV_HUGEPAGE);
     reserved_ += size;
     resident_ += size;
     return bytes;
 }
 
+void ByteArena::settle()
+{
+    if (outsize_ >= chunks_.size() || !spillFailure_.empty())
+        return;
+    Chunk& chunk = chunks_[std::exchange(outsize_, SIZE_MAX)];
+    if (chunk.spilled)
+        return;
+    try {
+        spill(chunk);
+    } catch (const SpillFile::Failure& failure) {
+        spillFailure_ = failure.what();
+    }
+}
+
 size_t ByteArena::cacheLimit() const
 {
-    return std::max(budget_ / 8, kChunkSize);
+    return std::max(budget_ / 8, chunkSize_);
 }
 
 // Moves the oldest full chunks to the file until the coming chunk fits in
@@ -130,12 +184,10 @@ void ByteArena::spill(Chunk& chunk)
 {
     if (!file_)
         file_ = std::make_unique<SpillFile>();
-    std::byte* bytes = chunk.bytes.get();
-    if (chunk.used > 0)
-        file_->moveOnto(bytes, chunk.used);
-    // The unused end of the chunk keeps its addresses but gives back its pages.
-    if (chunk.used < chunk.size)
-        madvise(bytes + chunk.used, chunk.size - chunk.used, MADV_DONTNEED);
+    std::byte* bytes = chunk.bytes;
+    // The whole chunk is mapped from the file, so that it joins the mappings
+    // of its moved neighbours; its unused end is never read.
+    file_->moveOnto(bytes, chunk.used, chunk.fileOffset, chunk.size);
     chunk.spilled = true;
     resident_ -= chunk.size;
     // Reads of it count towards the cache from now on.
@@ -150,7 +202,7 @@ size_t ByteArena::chunkAt(const std::byte* at) const
     if (after == byAddress_.begin())
         return chunks_.size();
     const size_t index = std::prev(after)->second;
-    const std::byte* start = chunks_[index].bytes.get();
+    const std::byte* start = chunks_[index].bytes;
     return at < start + chunks_[index].size ? index : chunks_.size();
 }
 
@@ -163,7 +215,7 @@ void ByteArena::touchChunkOf(const std::byte* at) const
     if (index >= chunks_.size())
         return;
     const Chunk& chunk = chunks_[index];
-    lastRead_ = {chunk.bytes.get(), chunk.bytes.get() + chunk.size};
+    lastRead_ = {chunk.bytes, chunk.bytes + chunk.size};
     if (!chunk.spilled)
         return;
     const auto cached = std::find(cached_.begin(), cached_.end(), index);
@@ -175,7 +227,7 @@ void ByteArena::touchChunkOf(const std::byte* at) const
     cachedBytes_ += chunk.used;
     while (cachedBytes_ > cacheLimit() && cached_.size() > 1) {
         const Chunk& dropped = chunks_[cached_.back()];
-        madvise(dropped.bytes.get(), dropped.used, MADV_DONTNEED);
+        madvise(dropped.bytes, dropped.used, MADV_DONTNEED);
         cachedBytes_ -= dropped.used;
         cached_.pop_back();
     }

@@ -19,24 +19,36 @@ class SpillFile;
 // SpillFile), and of the moved chunks only the few last read stay resident.
 // Pointers into the arena stay valid however often their chunk moves out and
 // is read back, until the arena goes.
+//
+// Chunks are cut from windows, large mappings of many chunks each, and a
+// chunk's place in the file mirrors its place in its window: the moved
+// chunks of a window then make one mapping of the file, not one each, and
+// the process's limit on mappings is not reached at any size.
 class ByteArena {
 public:
     static constexpr size_t kChunkSize = size_t(2) << 20;
+    // Windows grow from one chunk to this many as the arena grows.
+    static constexpr size_t kWindowChunks = 64;
     // A request above this gets a chunk of its own, so that the room left in
     // the current chunk is not wasted on it.
     static constexpr size_t kOwnChunkLimit = size_t(64) << 10;
     // No budget: every chunk stays in memory.
     static constexpr size_t kUnbounded = SIZE_MAX;
 
-    explicit ByteArena(size_t residentBudget = kUnbounded);
+    // chunkSize: a multiple of the page size; tests make it small.
+    explicit ByteArena(size_t residentBudget = kUnbounded, size_t chunkSize = kChunkSize);
     ~ByteArena();
     ByteArena(ByteArena&&) noexcept;
     ByteArena& operator=(ByteArena&&) noexcept;
 
-    // Room for size bytes, valid until the arena goes; throws std::bad_alloc.
+    // Room for size bytes, valid until the arena goes; throws std::bad_alloc
+    // (with a message saying why).
     // Never fails for want of disk: the chunk then stays in memory and
     // spillFailure() tells why.
     std::byte* allocate(size_t size);
+    // Says that the bytes last handed out are written: a chunk of its own
+    // larger than the budget allows goes to the file at once.
+    void settle();
     // Counts the chunks begun so far: bytes of two allocations are adjacent
     // only when this did not change between them.
     size_t chunksBegun() const { return chunks_.size(); }
@@ -64,21 +76,35 @@ private:
         size_t size = 0;
         void operator()(std::byte* bytes) const noexcept;
     };
-    struct Chunk {
+    struct Window {
         std::unique_ptr<std::byte, Unmap> bytes;
         size_t size = 0;
+        // Bytes cut into chunks so far.
+        size_t used = 0;
+        // Where the window's bytes go in the file.
+        size_t fileOffset = 0;
+    };
+    struct Chunk {
+        std::byte* bytes = nullptr;
+        size_t size = 0;
+        size_t fileOffset = 0;
         // Bytes handed out, rounded up to whole pages once the chunk is full.
         size_t used = 0;
         bool spilled = false;
     };
 
-    std::byte* newChunk(size_t size, bool hugePages);
+    std::byte* newChunk(size_t size);
+    Window& windowFor(size_t size);
     void keepWithinBudget(size_t comingBytes);
     void spill(Chunk& chunk);
     void touchChunkOf(const std::byte* at) const;
     size_t chunkAt(const std::byte* at) const;
     size_t cacheLimit() const;
 
+    size_t chunkSize_ = kChunkSize;
+    std::vector<Window> windows_;
+    // File offsets given to windows so far.
+    size_t fileReserved_ = 0;
     std::vector<Chunk> chunks_;
     // Chunk indexes by start address, for finding the chunk of a pointer.
     std::vector<std::pair<const std::byte*, size_t>> byAddress_;
@@ -94,6 +120,8 @@ private:
     // The oldest chunk that may still be in memory.
     size_t nextToSpill_ = 0;
     std::unique_ptr<SpillFile> file_;
+    // A chunk of its own too large to stay in memory, until settle().
+    size_t outsize_ = SIZE_MAX;
     std::string spillFailure_;
 
     // Moved chunks read lately, the last read first, and their bytes.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -274,8 +275,16 @@ void RowStore::append(std::span<const CellView> row)
         throw std::runtime_error("Reading stopped after " + std::to_string(rowCount_)
                                  + " rows, which stay available: " + bytes.spillFailure());
     const auto [width, size] = shapeOf(row);
-    std::byte* made = bytes.allocate(size);
+    std::byte* made = nullptr;
+    try {
+        made = bytes.allocate(size);
+    } catch (const std::bad_alloc& failure) {
+        // Nothing was stored of the row: the ones before it stay.
+        throw std::runtime_error("Reading stopped after " + std::to_string(rowCount_)
+                                 + " rows, which stay available: " + failure.what());
+    }
     encodeRow(made, width, row);
+    bytes.settle();
     const bool joins = made == groupEnd_ && bytes.chunksBegun() == groupChunks_
                        && rowCount_ - groups_.back().firstRow < kGroupRows;
     if (!joins) {

@@ -76,29 +76,37 @@ std::string SpillFile::folder()
 
 SpillFile::SpillFile() : folder_(folder()), descriptor_(openUnlinked(folder_)) {}
 
+void SpillFile::punchHole(size_t offset, size_t size)
+{
+    if (size > 0)
+        [[maybe_unused]] const int punched = fallocate(descriptor_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(size));
+}
+
 SpillFile::~SpillFile()
 {
     close(descriptor_);
 }
 
-void SpillFile::moveOnto(std::byte* at, size_t size)
+void SpillFile::moveOnto(std::byte* at, size_t size, size_t offset, size_t mapped)
 {
     size_t written = 0;
     while (written < size) {
-        const ssize_t step = pwrite(descriptor_, at + written, size - written, off_t(size_ + written));
+        const ssize_t step = pwrite(descriptor_, at + written, size - written, off_t(offset + written));
         if (step < 0 && errno == EINTR)
             continue;
         if (step <= 0) {
             const int error = step < 0 ? errno : ENOSPC;
             // The part written is not used; give its room back if possible
             // (else the next write overwrites it).
-            [[maybe_unused]] const int trimmed = ftruncate(descriptor_, off_t(size_));
+            punchHole(offset, written);
             fail("the temporary file for rows in " + folder_ + " cannot grow", error);
         }
         written += size_t(step);
     }
-    void* mapped = mmap(at, size, PROT_READ, MAP_SHARED | MAP_FIXED, descriptor_, off_t(size_));
-    if (mapped == MAP_FAILED)
-        fail("the temporary file for rows cannot be mapped", errno);
+    if (mmap(at, mapped, PROT_READ, MAP_SHARED | MAP_FIXED, descriptor_, off_t(offset)) == MAP_FAILED) {
+        const int error = errno;
+        punchHole(offset, size);
+        fail("the temporary file for rows cannot be mapped into memory", error);
+    }
     size_ += size;
 }

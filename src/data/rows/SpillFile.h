@@ -21,11 +21,14 @@ public:
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
 
-    // Writes [at, at + size) to the end of the file and maps that part of the
-    // file read-only over the same addresses, which must be page-aligned and
-    // a mapping of their own; size is a multiple of the page size. Throws
+    // Writes [at, at + size) to the file at offset and maps mapped bytes of
+    // the file from there read-only over the same addresses, which must be
+    // page-aligned, as must offset, size and mapped (at least size). The
+    // bytes past size are never read. Callers give neighbouring addresses
+    // neighbouring offsets, so that the kernel joins their mappings into one
+    // and a file of any size takes few of the process's mappings. Throws
     // Failure and leaves the bytes as they were.
-    void moveOnto(std::byte* at, size_t size);
+    void moveOnto(std::byte* at, size_t size, size_t offset, size_t mapped);
     // Bytes written to the file so far.
     size_t size() const { return size_; }
 
@@ -34,6 +37,8 @@ public:
     static std::string folder();
 
 private:
+    void punchHole(size_t offset, size_t size);
+
     std::string folder_;
     int descriptor_ = -1;
     size_t size_ = 0;
