@@ -9,6 +9,7 @@
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
+#include "support/ProcessMemory.h"
 #include "support/FieldAccess.h"
 #include "support/SpillTrace.h"
 
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <functional>
 #include <cstring>
-#include <fstream>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -72,23 +72,6 @@ void fill(ScratchDatabase& database)
                       + count);
         break;
     }
-}
-
-// A figure of /proc/self/status in bytes; VmHWM is the peak since the last
-// resetPeakMemory().
-size_t memoryStatus(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoul(line.substr(field.size() + 1)) * 1024;
-    }
-    throw std::runtime_error("no " + field + " in /proc/self/status");
-}
-
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct Korvalo {

@@ -6,11 +6,11 @@
 #include "odbc/dialect/Dialect.h"
 #include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
+#include "support/ProcessMemory.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include <fstream>
 
 namespace {
 
@@ -80,23 +80,6 @@ qsizetype rowOf(TDataSet& dataSet, const QString& id)
             return row;
     }
     return -1;
-}
-
-// A figure of /proc/self/status in bytes: VmRSS is the resident memory now,
-// VmHWM its peak since the last resetPeakMemory().
-size_t memoryStatus(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoul(line.substr(field.size() + 1)) * 1024;
-    }
-    throw std::runtime_error("no " + field + " in /proc/self/status");
-}
-
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct Korvalo {
