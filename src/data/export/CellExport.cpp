@@ -5,16 +5,19 @@
 
 CellValue exportedText(TDataSet& dataSet, qsizetype row, const TField& field, ValueText style)
 {
-    if (showsTypeNameOnly(field.dataType())) {
-        const CellValue value = dataSet.wholeValue(row, field);
-        if (!value || !isBinary(field.dataType()))
-            return value;
+    // Long text and binary are not held with the rows.
+    if (showsTypeNameOnly(field.dataType()))
+        return exportedValue(field, dataSet.wholeValue(row, field), style);
+    return exportedValue(field, dataSet.cell(row, field).value(), style);
+}
+
+CellValue exportedValue(const TField& field, CellValue value, ValueText style)
+{
+    if (!value)
+        return value;
+    if (isBinary(field.dataType()))
         return hexText(*value);
-    }
-    const CellView view = dataSet.cell(row, field);
-    if (view.null)
-        return std::nullopt;
-    if (style == ValueText::AsStored)
-        return std::string(view.text);
-    return field.displayText(view).toStdString();
+    if (style == ValueText::AsStored || showsTypeNameOnly(field.dataType()))
+        return value;
+    return field.displayText(CellView{*value, false, false}).toStdString();
 }

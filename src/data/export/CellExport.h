@@ -19,3 +19,6 @@ enum class ValueText {
 // the data source), binary as hexadecimal. Throws Exception where a long
 // value's row cannot be identified exactly.
 CellValue exportedText(TDataSet& dataSet, qsizetype row, const TField& field, ValueText style);
+// A whole value of the field as text in that style: binary as hexadecimal,
+// numbers, dates and booleans as shown where asked.
+CellValue exportedValue(const TField& field, CellValue value, ValueText style);

@@ -27,15 +27,8 @@ std::string readRowLine(RowReading& rows, const std::vector<TField>& fields, Del
                         ValueText style)
 {
     std::vector<CellValue> values;
-    for (size_t column = 0; column < fields.size(); ++column) {
-        CellValue value = rows.value(column);
-        const TField& field = fields[column];
-        if (value && isBinary(field.dataType()))
-            value = hexText(*value);
-        else if (value && style == ValueText::AsShown && !showsTypeNameOnly(field.dataType()))
-            value = field.displayText(CellView{*value, false, false}).toStdString();
-        values.push_back(std::move(value));
-    }
+    for (size_t column = 0; column < fields.size(); ++column)
+        values.push_back(exportedValue(fields[column], rows.value(column), style));
     return delimitedLine(values, delimiter);
 }
 
@@ -60,9 +53,7 @@ std::string rowLine(TDataSet& dataSet, qsizetype row, Delimiter delimiter, Value
 bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, ValueText style,
                   const RowProgress& progress)
 {
-    // Rows held after a failed read are only part of the row set.
-    if (const std::exception_ptr failure = dataSet.readFailure())
-        std::rethrow_exception(failure);
+    // Fails with the read's failure where the rows held are only a part.
     const std::unique_ptr<RowReading> rows = dataSet.readAgain();
     // Kept apart from the data set, which progress may close.
     std::vector<TField> fields;
