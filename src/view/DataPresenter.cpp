@@ -39,13 +39,17 @@ public:
             return !dialog_.wasCanceled();
         shown_.start();
         const QLocale locale;
-        // Until the end is read, the bar runs to the rows known so far.
-        dialog_.setMaximum(int(std::min<qsizetype>(known, INT_MAX)));
+        // Until the total is known the bar only says that work goes on: a bar
+        // filled to the rows known so far would claim an end it has not seen.
+        // Past INT_MAX rows both ends are scaled alike.
+        const qsizetype scale = allKnown ? known / INT_MAX + 1 : 1;
+        dialog_.setMaximum(allKnown ? int(known / scale) : 0);
         dialog_.setLabelText(allKnown ? QStringLiteral("%1\n%2 of %3 rows")
                                             .arg(label_, locale.toString(written), locale.toString(known))
                                       : QStringLiteral("%1\n%2 rows, more being read")
                                             .arg(label_, locale.toString(written)));
-        dialog_.setValue(int(std::min<qsizetype>(written, INT_MAX)));
+        // A busy bar takes any value; a new one lets the dialog handle Cancel.
+        dialog_.setValue(allKnown ? int(std::min(written, known) / scale) : int(written % INT_MAX));
         return !dialog_.wasCanceled();
     }
 

@@ -20,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include <memory>
@@ -532,6 +533,29 @@ private slots:
         key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dataPresenter->proposedNames.last(), QStringLiteral("query.csv"));
         QVERIFY(QFile::exists(dataPresenter->fileName));
+    }
+
+    // The window's bar is busy while rows are still being read, then runs
+    // to the total; past INT_MAX rows it is scaled, not wrapped.
+    void progressBarIsBusyUntilTheTotalIsKnown()
+    {
+        dataPresenter.reset();
+        const std::unique_ptr<RowsProgress> progress
+            = DataPresenter::current().progress(window.get(), QStringLiteral("Saving rows to a.csv"));
+        auto* dialog = window->findChild<QProgressDialog*>();
+        QVERIFY(dialog);
+        QTest::qWait(50);
+        QVERIFY(progress->report(256, 256, false));
+        QCOMPARE(dialog->maximum(), 0);
+        QVERIFY(dialog->labelText().endsWith(QStringLiteral("256 rows, more being read")));
+        QTest::qWait(50);
+        QVERIFY(progress->report(512, 1000, true));
+        QCOMPARE(dialog->maximum(), 1000);
+        QCOMPARE(dialog->value(), 512);
+        QTest::qWait(50);
+        QVERIFY(progress->report(1'500'000'000, 3'000'000'000, true));
+        QVERIFY(dialog->maximum() > 1'000'000'000);
+        QCOMPARE(dialog->value(), dialog->maximum() / 2);
     }
 
     void queryKeysRunTheQueryLikeTheButton_data()
