@@ -5,6 +5,7 @@
 #include "app/DoubleClickWatcher.h"
 #include "app/ErrorDisplay.h"
 #include "app/ListBoxNames.h"
+#include "app/MemoEdit.h"
 #include "app/MessagePresenter.h"
 #include "core/Exception.h"
 #include "catalogue/ConnectCommand.h"
@@ -189,7 +190,7 @@ void TOstrelKorvalo::createControls()
     DBGrid1 = place<TDBGrid>(client, "DBGrid1", 0, 179, 671, 342);
     client->anchor(DBGrid1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
-    Memo1 = place<QPlainTextEdit>(client, "Memo1", 292, 54, 273, 112);
+    Memo1 = place<MemoEdit>(client, "Memo1", 292, 54, 273, 112);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

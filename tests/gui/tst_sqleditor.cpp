@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -160,6 +162,53 @@ private slots:
         device::press(QStringLiteral("Ctrl+A"));
         device::press(QStringLiteral("Ctrl+V"));
         QCOMPARE(window->Edit1->text(), text);
+    }
+
+    // Ctrl+V with nothing on the clipboard, or with no text on it, leaves
+    // the text as it was; text is pasted as text, markup and all.
+    void pastingWhatTheClipboardHolds_data()
+    {
+        QTest::addColumn<QString>("holds");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing") << QString() << QStringLiteral("SELECT 1");
+        // What the X clipboard offers while no program owns it.
+        QTest::newRow("an offer without formats") << QStringLiteral("empty") << QStringLiteral("SELECT 1");
+        QTest::newRow("an image only") << QStringLiteral("image") << QStringLiteral("SELECT 1");
+        QTest::newRow("text") << QStringLiteral("text") << QStringLiteral("SELECT 1 <b>x</b>");
+        QTest::newRow("markup with its text") << QStringLiteral("html") << QStringLiteral("SELECT 1 <b>x</b>");
+    }
+
+    void pastingWhatTheClipboardHolds()
+    {
+        QFETCH(QString, holds);
+        QFETCH(QString, expected);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        if (holds == QLatin1String("empty")) {
+            clipboard->setMimeData(new QMimeData);
+        } else if (holds == QLatin1String("image")) {
+            auto* data = new QMimeData;
+            data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+            clipboard->setMimeData(data);
+        } else if (holds == QLatin1String("text")) {
+            clipboard->setText(QStringLiteral(" <b>x</b>"));
+        } else if (holds == QLatin1String("html")) {
+            auto* data = new QMimeData;
+            data->setHtml(QStringLiteral("<p>bold</p>"));
+            data->setText(QStringLiteral(" <b>x</b>"));
+            clipboard->setMimeData(data);
+        }
+        for (QWidget* editor : std::initializer_list<QWidget*>{window->Memo1, window->Edit1}) {
+            editor->setFocus();
+            if (editor == window->Memo1)
+                window->Memo1->setPlainText(QStringLiteral("SELECT 1"));
+            else
+                window->Edit1->setText(QStringLiteral("SELECT 1"));
+            device::press(QStringLiteral("Ctrl+End"));
+            device::press(QStringLiteral("Ctrl+V"));
+        }
+        QCOMPARE(window->Memo1->toPlainText(), expected);
+        QCOMPARE(window->Edit1->text(), expected);
     }
 
     // A double-click anywhere in a list inserts its selected name; the click
