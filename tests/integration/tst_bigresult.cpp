@@ -218,7 +218,8 @@ Growth widePeakOf(const char* reader, const QString& connectionString)
     environment.insert(QString::fromLatin1(kChildVariable), connectionString);
     environment.insert(QString::fromLatin1(kWideReadVariable), QString::fromLatin1(reader));
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("oneWideValueGoesToTheFile")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("oneWideValueGoesToTheFile:") + QString::fromUtf8(QTest::currentDataTag())});
     if (!child.waitForFinished(300000))
         child.kill();
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -290,13 +291,22 @@ private slots:
         QCOMPARE(namesIn(folder.path()), QStringList());
     }
 
-    // One value far wider than its column's declared size and than the
-    // budget is read whole, goes to the file at once and reads back whole,
-    // in the grid and in an export. The driver holds copies of its own while
-    // the value is read, so the peak memory of reading the table is measured
-    // against a bare read of the same rows through the same driver into one
-    // buffer of the value's length, each in a fresh child process: beyond
-    // that, only the budget and half a value may be added.
+    // A value far wider than its column's declared size and than the budget
+    // is read whole, goes to the file at once and reads back whole, in the
+    // grid and in an export; a later one comes through the column's widened
+    // buffer. The driver holds copies of its own while a value is read, so
+    // the peak memory of reading the table is measured against a bare read
+    // of the same rows through the same driver into one buffer of the
+    // value's length, each in a fresh child process: beyond that, only the
+    // budget and half a value may be added. Ids of the rows whose column a
+    // is wide.
+    void oneWideValueGoesToTheFile_data()
+    {
+        QTest::addColumn<QList<int>>("wideIds");
+        QTest::newRow("one value") << QList<int>{2};
+        QTest::newRow("two rows") << QList<int>{2, 3};
+    }
+
     void oneWideValueGoesToTheFile()
     {
         const QString wideReader = qEnvironmentVariable(kWideReadVariable);
@@ -308,38 +318,52 @@ private slots:
             QSKIP("the child holds a result only");
         if (currentDriver() != Driver::SQLite)
             QSKIP("SQLite keeps a value longer than its declared size");
+        QFETCH(QList<int>, wideIds);
+        const auto a = [&](int id, const char* shortText) {
+            return wideIds.contains(id) ? "hex(zeroblob(" + std::to_string(kWide / 2) + "))"
+                                        : "'" + std::string(shortText) + "'";
+        };
         ScratchDatabase database;
         database.exec("CREATE TABLE spill (id INTEGER PRIMARY KEY, a VARCHAR(10), b VARCHAR(10))");
-        database.exec("INSERT INTO spill VALUES (1, 'x', 'y'), (2, hex(zeroblob(" + std::to_string(kWide / 2)
-                      + ")), 'z'), (3, 'w', NULL)");
+        database.exec("INSERT INTO spill VALUES (1, 'x', 'y'), (2, " + a(2, "v") + ", 'z'), (3, " + a(3, "w")
+                      + ", NULL)");
         SpillFolder folder;
         Korvalo korvalo(database.connectionString());
         TADOTable& table = korvalo.table;
         table.open();
         table.fetchAll();
         QCOMPARE(table.recordCount(), qsizetype(3));
-        const qsizetype row = rowOfId(table, 2);
-        QVERIFY(row >= 0);
-        const std::string_view value = table.cell(row, fieldNamed(table, QStringLiteral("a"))).text;
-        QVERIFY(value.size() == kWide && value.find_first_not_of('0') == std::string_view::npos);
-        QCOMPARE(shownText(table, rowOfId(table, 3), QStringLiteral("a")), QStringLiteral("w"));
         QByteArray text;
         QVERIFY(copyAll(table, text));
-        const QByteArray wideLine = "2\t" + QByteArray(qsizetype(kWide), '0') + "\tz";
-        QVERIFY2(text.split('\n').contains(wideLine), qPrintable(QString::number(text.size())));
+        const QList<QByteArray> lines = text.split('\n');
+        for (const int id : {2, 3}) {
+            const qsizetype row = rowOfId(table, id);
+            QVERIFY(row >= 0);
+            const std::string_view value = table.cell(row, fieldNamed(table, QStringLiteral("a"))).text;
+            const QByteArray start = QByteArray::number(id) + '\t';
+            if (!wideIds.contains(id)) {
+                QCOMPARE(value, std::string_view(id == 2 ? "v" : "w"));
+                continue;
+            }
+            QVERIFY2(value.size() == kWide && value.find_first_not_of('0') == std::string_view::npos,
+                     qPrintable(QString::number(id)));
+            const QByteArray wideLine = start + QByteArray(qsizetype(kWide), '0') + '\t';
+            QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(wideLine); }),
+                     qPrintable(QString::number(id)));
+        }
 #ifdef __SANITIZE_ADDRESS__
         QSKIP("memory figures mean nothing under the sanitizer");
 #else
         const size_t bare = widePeakOf("bare", database.connectionString()).peak;
         const Growth read = widePeakOf("korvalo", database.connectionString());
-        qInfo("peak memory grew by %zu bytes reading the table, %zu in a bare read, for a value of %zu;"
+        qInfo("peak memory grew by %zu bytes reading the table, %zu in a bare read, for values of %zu;"
               " %zu stayed resident",
               read.peak, bare, kWide, read.resident);
-        // Both reads hold the value at least once: the figures are real.
+        // Both reads hold a value at least once: the figures are real.
         QVERIFY2(bare >= kWide && read.peak >= kWide, qPrintable(QStringLiteral("%1, %2").arg(bare).arg(read.peak)));
         QVERIFY2(read.peak < bare + kBudget + kWide / 2,
                  qPrintable(QStringLiteral("%1 against %2 bare").arg(read.peak).arg(bare)));
-        // Nothing of the value stays in memory once it is stored.
+        // Nothing of the values stays in memory once they are stored.
         QVERIFY2(read.resident < kBudget + kWide / 2, qPrintable(QString::number(read.resident)));
 #endif
     }
