@@ -204,6 +204,8 @@ void reportWidePeak(const QString& reader, const std::string& connectionString)
     std::fflush(stdout);
 }
 
+// The sanitizer build does not weigh memory.
+#ifndef __SANITIZE_ADDRESS__
 struct Growth {
     size_t peak = 0;
     size_t resident = 0;
@@ -230,6 +232,7 @@ Growth widePeakOf(const char* reader, const QString& connectionString)
     qWarning("the %s reader gave no peak: %s", reader, child.readAllStandardError().constData());
     return {};
 }
+#endif
 
 } // namespace
 
