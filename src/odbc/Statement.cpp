@@ -114,38 +114,39 @@ std::optional<std::string> Statement::bytes(SQLUSMALLINT column)
 
 std::optional<std::string> Statement::data(SQLUSMALLINT column, SQLSMALLINT cType)
 {
-    // A short value takes one call. A longer one is read on in a part as
-    // long as the driver says is left (or doubling parts when it cannot
-    // tell): a driver may measure the whole rest of the value on every
-    // call, so small parts would make reading a 10 MB text take minutes.
+    // A short value takes one call. A longer one is read on straight into
+    // the value: its whole rest at once when the driver tells its length, so
+    // that a long value is held once, without a part buffer or the slack of
+    // a doubling string beside it (and a driver that measures the whole rest
+    // on every call does so once). A driver that cannot tell gets doubling
+    // parts.
     constexpr size_t firstPart = 512;
     constexpr size_t largestPart = size_t(64) << 20;
-    std::string value;
-    std::vector<char> buffer(firstPart);
+    // A text part ends with a terminator; binary parts have none.
+    const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
+    std::string value(firstPart, '\0');
+    size_t held = 0;
     for (;;) {
+        const size_t room = value.size() - held;
         SQLLEN indicator = 0;
-        SQLRETURN rc = api().SQLGetData(handle_.get(), column, cType, buffer.data(), SQLLEN(buffer.size()),
-                                        &indicator);
+        SQLRETURN rc = api().SQLGetData(handle_.get(), column, cType, value.data() + held, SQLLEN(room), &indicator);
         if (rc == SQL_NO_DATA)
             break;
         check(rc, "SQLGetData");
         if (indicator == SQL_NULL_DATA)
             return std::nullopt;
-        // A text part that filled the buffer leaves its terminator in the
-        // last byte; binary parts have none.
-        const size_t room = cType == SQL_C_CHAR ? buffer.size() - 1 : buffer.size();
-        const bool truncated = rc == SQL_SUCCESS_WITH_INFO
-                               && (indicator == SQL_NO_TOTAL || size_t(indicator) > room);
-        // The whole length once known: a long value is then held once,
-        // without the slack and the copies of a doubling string.
-        if (truncated && indicator != SQL_NO_TOTAL && value.empty())
-            value.reserve(size_t(indicator));
-        value.append(buffer.data(), truncated ? room : size_t(indicator));
-        if (!truncated)
+        const size_t fits = room - terminator;
+        const bool truncated = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || size_t(indicator) > fits);
+        if (!truncated) {
+            held += size_t(indicator);
             break;
-        const size_t rest = indicator == SQL_NO_TOTAL ? 2 * buffer.size() : size_t(indicator) - room + (buffer.size() - room);
-        buffer.resize(std::clamp(rest, firstPart, largestPart));
+        }
+        held += fits;
+        const size_t rest = indicator == SQL_NO_TOTAL ? std::clamp(2 * room, firstPart, largestPart)
+                                                      : size_t(indicator) - fits + terminator;
+        value.resize(held + rest);
     }
+    value.resize(held);
     return value;
 }
 

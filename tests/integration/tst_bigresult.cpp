@@ -7,6 +7,8 @@
 #include "data/sets/TADOConnection.h"
 #include "catalogue/TADOTable.h"
 #include "odbc/Connection.h"
+#include "odbc/Environment.h"
+#include "odbc/OdbcApi.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
 #include "support/ProcessMemory.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -151,6 +154,86 @@ qsizetype rowOfId(const TDataSet& table, long long wanted)
     return -1;
 }
 
+// The wide value of oneWideValueGoesToTheFile, far above the budget.
+constexpr size_t kWide = size_t(40) << 20;
+// Set in a child process that reads the wide value's table and reports the
+// growth of its peak memory: "bare" or "korvalo".
+const char* const kWideReadVariable = "KORVALO_WIDE_READ";
+const char* const kWidePeakLine = "wide peak ";
+
+// The least any reader needs: every row fetched and column a read with
+// SQLGetData into one buffer of the wide value's length.
+void readBare(const std::string& connectionString)
+{
+    odbc::Connection connection(*odbc::Environment::instance());
+    connection.open(connectionString);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kWide + 1);
+    odbc::Statement statement = connection.statement();
+    resetPeakMemory();
+    const size_t before = memoryStatus("VmRSS");
+    statement.execDirect("SELECT id, a, b FROM spill");
+    while (statement.fetch()) {
+        SQLLEN indicator = 0;
+        if (!SQL_SUCCEEDED(odbc::api().SQLGetData(statement.handle(), 2, SQL_C_CHAR, buffer.get(),
+                                                  SQLLEN(kWide + 1), &indicator)))
+            throw std::runtime_error("the bare read failed");
+    }
+    std::printf("%s%zu %zu\n", kWidePeakLine, memoryStatus("VmHWM") - before, std::max(memoryStatus("VmRSS"), before) - before);
+}
+
+void readWithKorvalo(const std::string& connectionString)
+{
+    Korvalo korvalo(QString::fromStdString(connectionString));
+    korvalo.connection.open();
+    resetPeakMemory();
+    const size_t before = memoryStatus("VmRSS");
+    korvalo.table.open();
+    korvalo.table.fetchAll();
+    if (korvalo.table.recordCount() != 3)
+        throw std::runtime_error("the table was not read whole");
+    std::printf("%s%zu %zu\n", kWidePeakLine, memoryStatus("VmHWM") - before, std::max(memoryStatus("VmRSS"), before) - before);
+}
+
+// In the child: reads as the reader says and prints the peak's growth.
+void reportWidePeak(const QString& reader, const std::string& connectionString)
+{
+    if (reader == QStringLiteral("bare"))
+        readBare(connectionString);
+    else
+        readWithKorvalo(connectionString);
+    std::fflush(stdout);
+}
+
+// The sanitizer build does not weigh memory.
+#ifndef __SANITIZE_ADDRESS__
+struct Growth {
+    size_t peak = 0;
+    size_t resident = 0;
+};
+
+// Runs a child process that reads the wide value's table as the reader says;
+// returns the growth of its peak and resident memory, zero when it gave none.
+Growth widePeakOf(const char* reader, const QString& connectionString)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), connectionString);
+    environment.insert(QString::fromLatin1(kWideReadVariable), QString::fromLatin1(reader));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("oneWideValueGoesToTheFile:") + QString::fromUtf8(QTest::currentDataTag())});
+    if (!child.waitForFinished(300000))
+        child.kill();
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> figures = line.mid(qsizetype(std::strlen(kWidePeakLine))).split(' ');
+        if (line.startsWith(kWidePeakLine) && figures.size() == 2)
+            return {size_t(figures[0].toULongLong()), size_t(figures[1].toULongLong())};
+    }
+    qWarning("the %s reader gave no peak: %s", reader, child.readAllStandardError().constData());
+    return {};
+}
+#endif
+
 } // namespace
 
 class TestBigResult : public QObject {
@@ -211,39 +294,80 @@ private slots:
         QCOMPARE(namesIn(folder.path()), QStringList());
     }
 
-    // One value far wider than its column's declared size and than the
-    // budget is read whole and goes to the file at once: no copy of it stays
-    // in memory. (The peak is logged: the driver holds two copies of its own
-    // while the value is read.)
+    // A value far wider than its column's declared size and than the budget
+    // is read whole, goes to the file at once and reads back whole, in the
+    // grid and in an export; a later one comes through the column's widened
+    // buffer. The driver holds copies of its own while a value is read, so
+    // the peak memory of reading the table is measured against a bare read
+    // of the same rows through the same driver into one buffer of the
+    // value's length, each in a fresh child process: beyond that, only the
+    // budget and half a value may be added. Ids of the rows whose column a
+    // is wide.
+    void oneWideValueGoesToTheFile_data()
+    {
+        QTest::addColumn<QList<int>>("wideIds");
+        QTest::newRow("one value") << QList<int>{2};
+        QTest::newRow("two rows") << QList<int>{2, 3};
+    }
+
     void oneWideValueGoesToTheFile()
     {
+        const QString wideReader = qEnvironmentVariable(kWideReadVariable);
+        if (!wideReader.isEmpty()) {
+            reportWidePeak(wideReader, qEnvironmentVariable(kChildVariable).toStdString());
+            return;
+        }
         if (qEnvironmentVariableIsSet(kChildVariable))
             QSKIP("the child holds a result only");
         if (currentDriver() != Driver::SQLite)
             QSKIP("SQLite keeps a value longer than its declared size");
-        const size_t wide = size_t(40) << 20;
+        QFETCH(QList<int>, wideIds);
+        const auto a = [&](int id, const char* shortText) {
+            return wideIds.contains(id) ? "hex(zeroblob(" + std::to_string(kWide / 2) + "))"
+                                        : "'" + std::string(shortText) + "'";
+        };
         ScratchDatabase database;
         database.exec("CREATE TABLE spill (id INTEGER PRIMARY KEY, a VARCHAR(10), b VARCHAR(10))");
-        database.exec("INSERT INTO spill VALUES (1, 'x', 'y'), (2, hex(zeroblob(" + std::to_string(wide / 2)
-                      + ")), 'z'), (3, 'w', NULL)");
+        database.exec("INSERT INTO spill VALUES (1, 'x', 'y'), (2, " + a(2, "v") + ", 'z'), (3, " + a(3, "w")
+                      + ", NULL)");
         SpillFolder folder;
         Korvalo korvalo(database.connectionString());
         TADOTable& table = korvalo.table;
-        resetPeakMemory();
-        const size_t before = memoryStatus("VmRSS");
         table.open();
         table.fetchAll();
-        const size_t grown = memoryStatus("VmHWM") - std::min(before, memoryStatus("VmHWM"));
-        const size_t resident = memoryStatus("VmRSS") - std::min(before, memoryStatus("VmRSS"));
-        qInfo("peak memory grew by %zu bytes, resident by %zu, for a value of %zu", grown, resident, wide);
         QCOMPARE(table.recordCount(), qsizetype(3));
-        const qsizetype row = rowOfId(table, 2);
-        QVERIFY(row >= 0);
-        const std::string_view value = table.cell(row, fieldNamed(table, QStringLiteral("a"))).text;
-        QVERIFY(value.size() == wide && value.find_first_not_of('0') == std::string_view::npos);
-        QCOMPARE(shownText(table, rowOfId(table, 3), QStringLiteral("a")), QStringLiteral("w"));
-#ifndef __SANITIZE_ADDRESS__
-        QVERIFY2(resident < kBudget + wide / 2, qPrintable(QString::number(resident)));
+        QByteArray text;
+        QVERIFY(copyAll(table, text));
+        const QList<QByteArray> lines = text.split('\n');
+        for (const int id : {2, 3}) {
+            const qsizetype row = rowOfId(table, id);
+            QVERIFY(row >= 0);
+            const std::string_view value = table.cell(row, fieldNamed(table, QStringLiteral("a"))).text;
+            const QByteArray start = QByteArray::number(id) + '\t';
+            if (!wideIds.contains(id)) {
+                QCOMPARE(value, std::string_view(id == 2 ? "v" : "w"));
+                continue;
+            }
+            QVERIFY2(value.size() == kWide && value.find_first_not_of('0') == std::string_view::npos,
+                     qPrintable(QString::number(id)));
+            const QByteArray wideLine = start + QByteArray(qsizetype(kWide), '0') + '\t';
+            QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(wideLine); }),
+                     qPrintable(QString::number(id)));
+        }
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("memory figures mean nothing under the sanitizer");
+#else
+        const size_t bare = widePeakOf("bare", database.connectionString()).peak;
+        const Growth read = widePeakOf("korvalo", database.connectionString());
+        qInfo("peak memory grew by %zu bytes reading the table, %zu in a bare read, for values of %zu;"
+              " %zu stayed resident",
+              read.peak, bare, kWide, read.resident);
+        // Both reads hold a value at least once: the figures are real.
+        QVERIFY2(bare >= kWide && read.peak >= kWide, qPrintable(QStringLiteral("%1, %2").arg(bare).arg(read.peak)));
+        QVERIFY2(read.peak < bare + kBudget + kWide / 2,
+                 qPrintable(QStringLiteral("%1 against %2 bare").arg(read.peak).arg(bare)));
+        // Nothing of the values stays in memory once they are stored.
+        QVERIFY2(read.resident < kBudget + kWide / 2, qPrintable(QString::number(read.resident)));
 #endif
     }
 

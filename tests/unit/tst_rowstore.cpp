@@ -1,6 +1,7 @@
 #include "data/rows/ByteArena.h"
 #include "data/rows/RowStore.h"
 #include "support/DriverTest.h"
+#include "support/ProcessMemory.h"
 #include "support/SpillTrace.h"
 
 #include <QTemporaryDir>
@@ -376,6 +377,65 @@ private slots:
     // Rows of several times the budget: the older ones go to a temporary
     // file without a name, every row reads back whole in any order, the
     // resident memory stays within the budget, and the file goes at reset.
+    // A record far larger than the budget is written to the file from its
+    // cells and never made whole in memory: appending it raises the peak by
+    // far less than the record, and every cell, of it and of the rows around
+    // it, reads back. Lengths in bytes, -1 for NULL.
+    void wideRecordGoesToTheFileFromItsCells_data()
+    {
+        QTest::addColumn<QList<int>>("lengths");
+        constexpr int mb = 1 << 20;
+        QTest::newRow("one wide cell") << QList<int>{32 * mb};
+        QTest::newRow("among short, NULL and empty cells") << QList<int>{3, -1, 32 * mb + 5, 0};
+        QTest::newRow("two wide cells") << QList<int>{16 * mb, 7, 16 * mb + 1};
+    }
+
+    void wideRecordGoesToTheFileFromItsCells()
+    {
+        QFETCH(QList<int>, lengths);
+        const auto textOf = [](size_t column, int length) {
+            std::string text(size_t(std::max(length, 0)), '\0');
+            for (size_t at = 0; at < text.size(); ++at)
+                text[at] = char('a' + (at * 7 + column) % 26);
+            return text;
+        };
+        std::vector<std::string> texts;
+        std::vector<CellView> wide;
+        for (const int length : lengths)
+            texts.push_back(textOf(texts.size(), length));
+        for (size_t column = 0; column < texts.size(); ++column)
+            wide.push_back({texts[column], lengths[qsizetype(column)] < 0, false});
+        const std::string shortText = "s";
+        const std::vector<CellView> shortRow(texts.size(), CellView{shortText, false, false});
+        size_t wideBytes = 0;
+        for (const std::string& text : texts)
+            wideBytes += text.size();
+
+        SpillFolder folder;
+        RowStore store(texts.size(), kSmallBudget);
+        store.append(shortRow);
+        resetPeakMemory();
+        const size_t before = memoryStatus("VmRSS");
+        store.append(wide);
+        const size_t grown = memoryStatus("VmHWM") - before;
+        store.append(shortRow);
+        qInfo("peak memory grew by %zu bytes for a record of %zu", grown, wideBytes);
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(grown < wideBytes / 2, qPrintable(QString::number(grown)));
+#endif
+        QVERIFY(store.bytesResident() <= kSmallBudget);
+        QVERIFY(store.bytesSpilled() >= wideBytes);
+        QCOMPARE(store.rowCount(), size_t(3));
+        for (size_t column = 0; column < texts.size(); ++column) {
+            const bool null = lengths[qsizetype(column)] < 0;
+            QCOMPARE(store.cell(1, column).null, null);
+            QVERIFY2(store.cell(1, column).text == texts[column], qPrintable(QString::number(column)));
+            QVERIFY(store.values(1)[column] == (null ? CellValue() : CellValue(texts[column])));
+            QCOMPARE(store.cell(0, column).text, std::string_view(shortText));
+            QCOMPARE(store.cell(2, column).text, std::string_view(shortText));
+        }
+    }
+
     void spillsPastTheBudgetAndReadsBackEveryRow()
     {
         SpillFolder folder;

@@ -80,7 +80,6 @@ std::byte* ByteArena::allocate(size_t size)
         keepWithinBudget(rounded);
         std::byte* bytes = newChunk(rounded);
         chunks_.back().used = rounded;
-        outsize_ = rounded > cacheLimit() && budget_ != kUnbounded ? chunks_.size() - 1 : SIZE_MAX;
         return bytes;
     }
     if (size > room_) {
@@ -138,18 +137,34 @@ std::byte* ByteArena::newChunk(size_t size)
     return bytes;
 }
 
-void ByteArena::settle()
+bool ByteArena::goesToFile(size_t size) const
 {
-    if (outsize_ >= chunks_.size() || !spillFailure_.empty())
-        return;
-    Chunk& chunk = chunks_[std::exchange(outsize_, SIZE_MAX)];
-    if (chunk.spilled)
-        return;
+    return budget_ != kUnbounded && spillFailure_.empty() && size > kOwnChunkLimit
+           && roundUp(size, pageSize()) > cacheLimit();
+}
+
+const std::byte* ByteArena::storeInFile(std::span<const std::span<const std::byte>> parts)
+{
+    size_t size = 0;
+    for (const auto& part : parts)
+        size += part.size();
+    const size_t rounded = roundUp(size, pageSize());
+    std::byte* bytes = newChunk(rounded);
+    Chunk& chunk = chunks_.back();
+    chunk.used = rounded;
     try {
-        spill(chunk);
+        spill(chunk, parts);
     } catch (const SpillFile::Failure& failure) {
+        // The chunk stays in memory; the reader stops on this.
         spillFailure_ = failure.what();
+        std::byte* at = bytes;
+        for (const auto& part : parts) {
+            if (!part.empty())
+                std::memcpy(at, part.data(), part.size());
+            at += part.size();
+        }
     }
+    return bytes;
 }
 
 size_t ByteArena::cacheLimit() const
@@ -182,16 +197,21 @@ void ByteArena::keepWithinBudget(size_t comingBytes)
 
 void ByteArena::spill(Chunk& chunk)
 {
-    if (!file_)
-        file_ = std::make_unique<SpillFile>();
-    std::byte* bytes = chunk.bytes;
     // The whole chunk is mapped from the file, so that it joins the mappings
     // of its moved neighbours; its unused end is never read.
-    file_->moveOnto(bytes, chunk.used, chunk.fileOffset, chunk.size);
+    const std::span<const std::byte> used(chunk.bytes, chunk.used);
+    spill(chunk, {&used, 1});
+}
+
+void ByteArena::spill(Chunk& chunk, std::span<const std::span<const std::byte>> parts)
+{
+    if (!file_)
+        file_ = std::make_unique<SpillFile>();
+    file_->moveOnto(chunk.bytes, parts, chunk.fileOffset, chunk.size);
     chunk.spilled = true;
     resident_ -= chunk.size;
     // Reads of it count towards the cache from now on.
-    if (lastRead_.first == bytes)
+    if (lastRead_.first == chunk.bytes)
         lastRead_ = {nullptr, nullptr};
 }
 

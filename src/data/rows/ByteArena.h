@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,9 +47,15 @@ public:
     // Never fails for want of disk: the chunk then stays in memory and
     // spillFailure() tells why.
     std::byte* allocate(size_t size);
-    // Says that the bytes last handed out are written: a chunk of its own
-    // larger than the budget allows goes to the file at once.
-    void settle();
+    // Whether a request of size bytes is too large to stay in memory: it is
+    // then given to storeInFile().
+    bool goesToFile(size_t size) const;
+    // The parts one after the other, in a chunk of their own that goes
+    // straight to the file: the chunk's memory is never written, so a value
+    // far wider than the budget is not copied whole beside itself. When the
+    // file cannot take them, the parts are copied into memory and
+    // spillFailure() tells why.
+    const std::byte* storeInFile(std::span<const std::span<const std::byte>> parts);
     // Counts the chunks begun so far: bytes of two allocations are adjacent
     // only when this did not change between them.
     size_t chunksBegun() const { return chunks_.size(); }
@@ -97,6 +104,7 @@ private:
     Window& windowFor(size_t size);
     void keepWithinBudget(size_t comingBytes);
     void spill(Chunk& chunk);
+    void spill(Chunk& chunk, std::span<const std::span<const std::byte>> parts);
     void touchChunkOf(const std::byte* at) const;
     size_t chunkAt(const std::byte* at) const;
     size_t cacheLimit() const;
@@ -120,8 +128,6 @@ private:
     // The oldest chunk that may still be in memory.
     size_t nextToSpill_ = 0;
     std::unique_ptr<SpillFile> file_;
-    // A chunk of its own too large to stay in memory, until settle().
-    size_t outsize_ = SIZE_MAX;
     std::string spillFailure_;
 
     // Moved chunks read lately, the last read first, and their bytes.

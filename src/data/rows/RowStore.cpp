@@ -79,25 +79,19 @@ size_t recordSize(const std::byte* record, size_t columnCount)
     }
 }
 
+// Writes a record's width byte and length words; returns where the cells'
+// bytes go.
 template <typename Word>
-void encode(std::byte* record, std::span<const CellView> row)
+char* encodeHead(std::byte* record, std::span<const CellView> row)
 {
     record[0] = std::byte(sizeof(Word));
     std::byte* words = record + 1;
-    char* text = reinterpret_cast<char*>(words + row.size() * sizeof(Word));
     for (const CellView& cell : row) {
-        Word word = 0;
-        if (cell.null) {
-            word = nullBit<Word>;
-        } else {
-            word = Word(cell.text.size());
-            if (!cell.text.empty())
-                std::memcpy(text, cell.text.data(), cell.text.size());
-            text += cell.text.size();
-        }
+        const Word word = cell.null ? nullBit<Word> : Word(cell.text.size());
         std::memcpy(words, &word, sizeof word);
         words += sizeof word;
     }
+    return reinterpret_cast<char*>(words);
 }
 
 size_t wordWidth(size_t longest)
@@ -129,13 +123,44 @@ std::pair<size_t, size_t> shapeOf(std::span<const CellView> row)
     return {width, 1 + width * row.size() + textBytes};
 }
 
-void encodeRow(std::byte* made, size_t width, std::span<const CellView> row)
+char* encodeHead(std::byte* record, size_t width, std::span<const CellView> row)
 {
     switch (width) {
-    case 1: encode<uint8_t>(made, row); break;
-    case 2: encode<uint16_t>(made, row); break;
-    default: encode<uint32_t>(made, row); break;
+    case 1: return encodeHead<uint8_t>(record, row);
+    case 2: return encodeHead<uint16_t>(record, row);
+    default: return encodeHead<uint32_t>(record, row);
     }
+}
+
+void encodeRow(std::byte* record, size_t width, std::span<const CellView> row)
+{
+    char* text = encodeHead(record, width, row);
+    for (const CellView& cell : row) {
+        if (!cell.null && !cell.text.empty()) {
+            std::memcpy(text, cell.text.data(), cell.text.size());
+            text += cell.text.size();
+        }
+    }
+}
+
+// A record of size bytes in the arena: written in place, or, when too large
+// for memory, straight to the file from the cells' own bytes, so that the
+// record is never whole in memory beside the values it is made of.
+const std::byte* storeRecord(ByteArena& arena, size_t width, size_t size, std::span<const CellView> row)
+{
+    if (!arena.goesToFile(size)) {
+        std::byte* made = arena.allocate(size);
+        encodeRow(made, width, row);
+        return made;
+    }
+    std::vector<std::byte> head(1 + width * row.size());
+    encodeHead(head.data(), width, row);
+    std::vector<std::span<const std::byte>> parts{head};
+    for (const CellView& cell : row) {
+        if (!cell.null && !cell.text.empty())
+            parts.push_back(std::as_bytes(std::span(cell.text)));
+    }
+    return arena.storeInFile(parts);
 }
 
 std::vector<CellView> viewsOf(const RowValues& row)
@@ -275,16 +300,14 @@ void RowStore::append(std::span<const CellView> row)
         throw std::runtime_error("Reading stopped after " + std::to_string(rowCount_)
                                  + " rows, which stay available: " + bytes.spillFailure());
     const auto [width, size] = shapeOf(row);
-    std::byte* made = nullptr;
+    const std::byte* made = nullptr;
     try {
-        made = bytes.allocate(size);
+        made = storeRecord(bytes, width, size, row);
     } catch (const std::bad_alloc& failure) {
         // Nothing was stored of the row: the ones before it stay.
         throw std::runtime_error("Reading stopped after " + std::to_string(rowCount_)
                                  + " rows, which stay available: " + failure.what());
     }
-    encodeRow(made, width, row);
-    bytes.settle();
     const bool joins = made == groupEnd_ && bytes.chunksBegun() == groupChunks_
                        && rowCount_ - groups_.back().firstRow < kGroupRows;
     if (!joins) {

@@ -87,26 +87,29 @@ SpillFile::~SpillFile()
     close(descriptor_);
 }
 
-void SpillFile::moveOnto(std::byte* at, size_t size, size_t offset, size_t mapped)
+void SpillFile::moveOnto(std::byte* at, std::span<const Part> parts, size_t offset, size_t mapped)
 {
     size_t written = 0;
-    while (written < size) {
-        const ssize_t step = pwrite(descriptor_, at + written, size - written, off_t(offset + written));
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step <= 0) {
-            const int error = step < 0 ? errno : ENOSPC;
-            // The part written is not used; give its room back if possible
-            // (else the next write overwrites it).
-            punchHole(offset, written);
-            fail("the temporary file for rows in " + folder_ + " cannot grow", error);
+    for (const Part& part : parts) {
+        for (size_t done = 0; done < part.size();) {
+            const ssize_t step = pwrite(descriptor_, part.data() + done, part.size() - done, off_t(offset + written));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0) {
+                const int error = step < 0 ? errno : ENOSPC;
+                // The part written is not used; give its room back if possible
+                // (else the next write overwrites it).
+                punchHole(offset, written);
+                fail("the temporary file for rows in " + folder_ + " cannot grow", error);
+            }
+            done += size_t(step);
+            written += size_t(step);
         }
-        written += size_t(step);
     }
     if (mmap(at, mapped, PROT_READ, MAP_SHARED | MAP_FIXED, descriptor_, off_t(offset)) == MAP_FAILED) {
         const int error = errno;
-        punchHole(offset, size);
+        punchHole(offset, written);
         fail("the temporary file for rows cannot be mapped into memory", error);
     }
-    size_ += size;
+    size_ += written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -21,14 +22,17 @@ public:
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
 
-    // Writes [at, at + size) to the file at offset and maps mapped bytes of
-    // the file from there read-only over the same addresses, which must be
-    // page-aligned, as must offset, size and mapped (at least size). The
-    // bytes past size are never read. Callers give neighbouring addresses
-    // neighbouring offsets, so that the kernel joins their mappings into one
-    // and a file of any size takes few of the process's mappings. Throws
-    // Failure and leaves the bytes as they were.
-    void moveOnto(std::byte* at, size_t size, size_t offset, size_t mapped);
+    // Writes the parts one after the other to the file at offset and maps
+    // mapped bytes of the file from there read-only over at, which must be
+    // page-aligned, as must offset and mapped (at least the parts' bytes).
+    // The bytes past the parts are never read. The parts may lie anywhere,
+    // at included: a record far wider than the budget is written from its
+    // values without ever being whole in memory. Callers give neighbouring
+    // addresses neighbouring offsets, so that the kernel joins their
+    // mappings into one and a file of any size takes few of the process's
+    // mappings. Throws Failure and leaves the bytes at at as they were.
+    using Part = std::span<const std::byte>;
+    void moveOnto(std::byte* at, std::span<const Part> parts, size_t offset, size_t mapped);
     // Bytes written to the file so far.
     size_t size() const { return size_; }
 
