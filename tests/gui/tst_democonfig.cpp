@@ -110,6 +110,7 @@ private slots:
         QVERIFY(presenter->shown.empty());
         const QList<QListWidgetItem*> found = window->ListBox1->findItems(name, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
+        window->ListBox1->scrollToItem(found.front());
         device::click(window->ListBox1->viewport(), window->ListBox1->visualItemRect(found.front()).center());
         QVERIFY(presenter->shown.empty());
         TADOTable* table = window->ADOTable1;
