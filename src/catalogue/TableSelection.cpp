@@ -23,6 +23,16 @@ void listFields(const TADOTable& table, NameList& fieldNames)
         fieldNames.append(table.fields(field).FieldName());
 }
 
+// A listed name is one whole name: where the table command's name form would
+// read it as schema and table (a ".") or take brackets off it (a leading
+// "["), it goes bracketed, which keeps it whole.
+QString wholeName(const QString& listed)
+{
+    if (!listed.contains(QLatin1Char('.')) && !listed.startsWith(QLatin1Char('[')))
+        return listed;
+    return QLatin1Char('[') + listed + QLatin1Char(']');
+}
+
 } // namespace
 
 void selectTable(const std::optional<QString>& tableName, NameList& fieldNames, TADOTable& table,
@@ -48,7 +58,7 @@ void selectTable(const std::optional<QString>& tableName, NameList& fieldNames, 
     table.close();
     if (!tableName)
         return;
-    table.setTableName(*tableName);
+    table.setTableName(wholeName(*tableName));
     dataSource.setDataSet(&table);
     table.open();
     if (!listed)

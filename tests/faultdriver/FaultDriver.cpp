@@ -2,6 +2,11 @@
 // on, except the calls a fault names: those fail with a chosen SQLSTATE, and
 // the driver manager reads the failure back from this driver's own
 // diagnostics. See FaultPlan.h for the keywords.
+//
+// A text of several statements separated by ";" (a batch, which the SQLite
+// driver refuses) runs as a driver that takes batches runs it: the first
+// statement at once, each next one on SQLMoreResults. A prepared batch runs
+// once.
 
 #include "FaultPlan.h"
 
@@ -19,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +104,12 @@ struct State {
     // armed, and the text each statement has prepared.
     std::set<std::string> executed;
     std::map<SQLHANDLE, std::string> prepared;
+    // The statements of each statement handle's batch, and the next to run.
+    struct Batch {
+        std::vector<std::string> parts;
+        size_t next = 1;
+    };
+    std::map<SQLHANDLE, Batch> batches;
 };
 
 State& state()
@@ -231,6 +243,33 @@ std::string textOf(SQLCHAR* text, SQLINTEGER length)
                              : std::string(reinterpret_cast<const char*>(text), size_t(length));
 }
 
+// The statements of a text, split at semicolons outside quotes; the first
+// is what runs now, the rest are kept for SQLMoreResults.
+std::string firstOfBatch(SQLHSTMT stmt, const std::string& text)
+{
+    std::vector<std::string> parts(1);
+    char quote = 0;
+    for (char c : text) {
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';') {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back() += c;
+    }
+    std::erase_if(parts, [](const std::string& part) { return part.find_first_not_of(" \t\r\n") == std::string::npos; });
+    std::lock_guard lock(state().mutex);
+    if (parts.size() < 2) {
+        state().batches.erase(stmt);
+        return text;
+    }
+    state().batches[stmt] = {parts, 1};
+    return parts.front();
+}
+
 bool injectedFor(SQLHANDLE handle, Injected& injected)
 {
     std::lock_guard lock(state().mutex);
@@ -333,6 +372,7 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
         state().connectionOfStatement.erase(handle);
         state().rowsets.erase(handle);
         state().prepared.erase(handle);
+        state().batches.erase(handle);
         state().byConnection.erase(handle);
         state().connections.erase(handle);
     }
@@ -506,7 +546,7 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
     const bool matched = shouldFail("SQLExecDirect", SQL_HANDLE_STMT, stmt, -1, 0, injected);
     if (matched && injected.effect == FaultPlan::Effect::Fail)
         return inject(stmt, std::move(injected));
-    std::string run = textToRun(stmt, textOf(text, length), true, matched, injected);
+    std::string run = firstOfBatch(stmt, textToRun(stmt, textOf(text, length), true, matched, injected));
     return FORWARD(SQLExecDirect, stmt, reinterpret_cast<SQLCHAR*>(run.data()), SQLINTEGER(run.size()));
 }
 
@@ -516,7 +556,7 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
     const bool matched = shouldFail("SQLPrepare", SQL_HANDLE_STMT, stmt, -1, 0, injected);
     if (matched && injected.effect == FaultPlan::Effect::Fail)
         return inject(stmt, std::move(injected));
-    std::string run = textToRun(stmt, textOf(text, length), false, matched, injected);
+    std::string run = firstOfBatch(stmt, textToRun(stmt, textOf(text, length), false, matched, injected));
     return FORWARD(SQLPrepare, stmt, reinterpret_cast<SQLCHAR*>(run.data()), SQLINTEGER(run.size()));
 }
 
@@ -613,7 +653,17 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER
 SQLRETURN SQL_API SQLMoreResults(SQLHSTMT stmt)
 {
     FAULT_CHECK("SQLMoreResults", SQL_HANDLE_STMT, stmt, -1, 0);
-    return FORWARD(SQLMoreResults, stmt);
+    std::string next;
+    {
+        std::lock_guard lock(state().mutex);
+        auto found = state().batches.find(stmt);
+        if (found != state().batches.end() && found->second.next < found->second.parts.size())
+            next = found->second.parts[found->second.next++];
+    }
+    if (next.empty())
+        return FORWARD(SQLMoreResults, stmt);
+    FORWARD(SQLFreeStmt, stmt, SQLUSMALLINT(SQL_CLOSE));
+    return FORWARD(SQLExecDirect, stmt, reinterpret_cast<SQLCHAR*>(next.data()), SQLINTEGER(next.size()));
 }
 
 SQLRETURN SQL_API SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count)

@@ -4,6 +4,7 @@
 #include "catalogue/TADOTable.h"
 #include "data/sets/TADOConnection.h"
 #include "support/DriverTest.h"
+#include "support/UnknownDataSource.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,8 +16,6 @@
 
 namespace {
 
-const QString noDataSource =
-    QStringLiteral("[unixODBC][Driver Manager]Data source name not found and no default driver specified");
 
 } // namespace
 
@@ -54,10 +53,7 @@ private slots:
 
     void failedConnectShowsTheDriverManagersMessage_data()
     {
-        QTest::addColumn<QString>("connectionString");
-        QTest::newRow("start text") << "DSN=";
-        QTest::newRow("empty") << "";
-        QTest::newRow("unknown source") << "DSN=NoSuchSource";
+        addUnknownDataSourceRows();
     }
 
     void failedConnectShowsTheDriverManagersMessage()
@@ -69,7 +65,7 @@ private slots:
 
         QCOMPARE(presenter.shown.size(), size_t(1));
         QCOMPARE(presenter.shown.front().caption, QStringLiteral("Korvalo"));
-        QCOMPARE(presenter.shown.front().text, noDataSource + QLatin1Char('.'));
+        QCOMPARE(presenter.shown.front().text, noDataSourceMessage + QLatin1Char('.'));
         QVERIFY2(!presenter.shown.front().busyCursor, "the box must come up over the normal cursor");
         QCOMPARE(cursorWhileClearing, std::optional(Qt::WaitCursor));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

@@ -1,7 +1,9 @@
 #include "GuiTest.h"
 
 #include "app/Unit1.h"
+#include "catalogue/TADOTable.h"
 #include "data/sets/TADOConnection.h"
+#include "support/UnknownDataSource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,9 +14,10 @@
 
 #include <memory>
 
-// The demo's ODBC configuration as scripts/run.sh writes it (ctest points
-// the driver manager at the folder it goes to): the start text "DSN=" finds
-// no data source there and creates nothing, while "DSN=Demo" opens the demo.
+// The demo's ODBC configuration and database as scripts/run.sh makes them
+// (ctest points the driver manager at the folder they go to): the start text
+// "DSN=" finds no data source there and creates nothing, while "DSN=Demo"
+// opens the demo with its tables and views.
 class TestDemoConfig : public QObject {
     Q_OBJECT
 
@@ -38,7 +41,14 @@ private slots:
                                               folder + QStringLiteral("/demo.sqlite")});
         QVERIFY(script.waitForFinished(30000));
         QCOMPARE(script.exitCode(), 0);
+        const QString database = folder + QStringLiteral("/demo.sqlite");
         QDir(folder).remove(QStringLiteral("demo.sqlite"));
+        QProcess build;
+        build.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        build.setStandardInputFile(QStringLiteral(KORVALO_DEMO_SQL));
+        build.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), database});
+        QVERIFY(build.waitForFinished(120000));
+        QCOMPARE(build.exitCode(), 0);
     }
 
     void init()
@@ -66,8 +76,7 @@ private slots:
         const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         connectWith(text);
         QCOMPARE(presenter->shown.size(), size_t(1));
-        QVERIFY2(presenter->shown[0].text.contains(QStringLiteral("Data source name not found")),
-                 qPrintable(presenter->shown[0].text));
+        QCOMPARE(presenter->shown[0].text, noDataSourceMessage + QLatin1Char('.'));
         QVERIFY(!window->ADOConnection1->Connected());
         QCOMPARE(window->ListBox1->count(), 0);
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
@@ -79,6 +88,36 @@ private slots:
         QVERIFY(presenter->shown.empty());
         QVERIFY(window->ADOConnection1->Connected());
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/demo.sqlite")));
+    }
+
+    // Each of the demo's tables and views is listed, opens on a click and
+    // holds its rows.
+    void theDemoTablesAndViewsOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("table with a blank in its name") << QStringLiteral("Order Items") << 25;
+        QTest::newRow("100,000 sales") << QStringLiteral("sales") << 100000;
+        QTest::newRow("view") << QStringLiteral("order_totals") << 12;
+        QTest::newRow("view with blanks in its name") << QStringLiteral("Sales by Month") << 24;
+    }
+
+    void theDemoTablesAndViewsOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rows);
+        connectWith(QStringLiteral("DSN=Demo"));
+        QVERIFY(presenter->shown.empty());
+        const QList<QListWidgetItem*> found = window->ListBox1->findItems(name, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        window->ListBox1->scrollToItem(found.front());
+        device::click(window->ListBox1->viewport(), window->ListBox1->visualItemRect(found.front()).center());
+        QVERIFY(presenter->shown.empty());
+        TADOTable* table = window->ADOTable1;
+        QVERIFY(table->Active());
+        QCOMPARE(table->TableName(), name);
+        table->fetchAll();
+        QCOMPARE(table->recordCount(), rows);
     }
 };
 

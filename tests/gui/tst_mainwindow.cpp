@@ -1,6 +1,5 @@
 #include "GuiTest.h"
 
-#include "app/ToolTipTiming.h"
 #include "app/Unit1.h"
 #include "catalogue/TADOTable.h"
 #include "data/sets/TADOConnection.h"
@@ -22,6 +21,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 
 #include <memory>
@@ -58,6 +58,9 @@ class ToolTipWatch : public QObject {
 public:
     qint64 shownAfter = -1;
     qint64 hiddenAfter = -1;
+    // When a coarse timer of 2500 ms, started as the tooltip shows, fired:
+    // the machine's own lateness, measured beside the tooltip's.
+    qint64 referenceAfter = -1;
 
     ToolTipWatch()
     {
@@ -68,10 +71,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched->inherits("QTipLabel")) {
-            if (event->type() == QEvent::Show && shownAfter < 0)
+            if (event->type() == QEvent::Show && shownAfter < 0) {
                 shownAfter = clock_.elapsed();
-            else if (event->type() == QEvent::Hide && shownAfter >= 0 && hiddenAfter < 0)
+                QTimer::singleShot(2500, Qt::CoarseTimer, this, [this] { referenceAfter = clock_.elapsed(); });
+            } else if (event->type() == QEvent::Hide && shownAfter >= 0 && hiddenAfter < 0) {
                 hiddenAfter = clock_.elapsed();
+            }
         }
         return false;
     }
@@ -317,10 +322,9 @@ private slots:
     }
 
     // Resting the mouse on the editor shows its tooltip after 500 ms and
-    // hides it after 2500 ms. Qt's coarse timers may fire up to 5 % early; a
-    // loaded machine may be late, and may note the showing late, which
-    // shortens the time seen: so the show delay is read from the style and
-    // the hide bounds only tell 2500 ms from an early hide and Qt's own 10 s.
+    // hides it after 2500 ms. The hide is timed against a timer of that
+    // length started with the showing, so that a loaded machine's lateness
+    // falls on both; Qt's coarse timers may each fire 5 % off.
     void toolTipTiming()
     {
         showAndActivate();
@@ -328,13 +332,14 @@ private slots:
         QTest::mouseMove(window->Memo1->viewport(), QPoint(40, 40));
         QTRY_VERIFY_WITH_TIMEOUT(watch.shownAfter >= 0, 5000);
         QCOMPARE(QToolTip::text(), QStringLiteral("Type in SQL Query"));
-        QTRY_VERIFY_WITH_TIMEOUT(watch.hiddenAfter >= 0, 10000);
-        const qint64 showDelay = watch.shownAfter;
-        const qint64 shownFor = watch.hiddenAfter - watch.shownAfter;
-        QCOMPARE(window->Memo1->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), ToolTipTiming::showDelay);
-        QVERIFY2(showDelay >= ToolTipTiming::showDelay * 95 / 100, qPrintable(QString::number(showDelay)));
-        QVERIFY2(shownFor >= ToolTipTiming::hideDelay / 2 && shownFor < 9000,
-                 qPrintable(QString::number(shownFor)));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.hiddenAfter >= 0 && watch.referenceAfter >= 0, 12000);
+        QCOMPARE(window->Memo1->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+        QVERIFY2(watch.shownAfter >= 475, qPrintable(QString::number(watch.shownAfter)));
+        const qint64 hideLag = watch.hiddenAfter - watch.referenceAfter;
+        QVERIFY2(hideLag > -300 && hideLag < 300,
+                 qPrintable(QStringLiteral("hidden %1 ms after showing, the 2500 ms reference fired after %2 ms")
+                                .arg(watch.hiddenAfter - watch.shownAfter)
+                                .arg(watch.referenceAfter - watch.shownAfter)));
     }
 
     void enterAndEscapePressNoButton()

@@ -7,6 +7,7 @@
 #include "odbc/Statement.h"
 #include "sql/TADOQuery.h"
 #include "view/TDBGrid.h"
+#include "support/UnknownDataSource.h"
 #include "view/TDataSource.h"
 
 #include <QApplication>
@@ -325,7 +326,7 @@ private slots:
         QTest::newRow("the template") << true << QStringLiteral("SELECT *\nFROM \nWHERE\nORDER BY\nGROUP BY") << QString();
         QTest::newRow("before any Connect")
             << false << QStringLiteral("SELECT 1")
-            << QStringLiteral("[unixODBC][Driver Manager]Data source name not found and no default driver specified.");
+            << noDataSourceMessage + QLatin1Char('.');
     }
 
     void queryFailures()

@@ -6,6 +6,7 @@
 #include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
+#include "support/UnknownDataSource.h"
 #include "view/TDataSource.h"
 
 #include <QApplication>
@@ -335,8 +336,7 @@ private slots:
 
         perform({"click:Bee"});
         QCOMPARE(presenter.shown.size(), size_t(1));
-        QVERIFY2(presenter.shown.front().text.contains(QStringLiteral("Data source name not found")),
-                 qPrintable(presenter.shown.front().text));
+        QCOMPARE(presenter.shown.front().text, noDataSourceMessage + QLatin1Char('.'));
         QVERIFY(!presenter.shown.front().busyCursor);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(names(*window->ListBox2), fixtureTables.at("Apple"));

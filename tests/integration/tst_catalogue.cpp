@@ -6,6 +6,7 @@
 #include "odbc/OdbcError.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
+#include "support/UnknownDataSource.h"
 #include "support/VectorNames.h"
 
 #include <QTest>
@@ -15,8 +16,6 @@
 #include <memory>
 
 namespace {
-
-const char* kNoDataSource = "[unixODBC][Driver Manager]Data source name not found and no default driver specified";
 
 QString quotedName(const QString& name)
 {
@@ -119,21 +118,31 @@ private slots:
         QCOMPARE(tables.updatesBegun, tables.updatesEnded);
     }
 
+    // A materialized view (PostgreSQL) and a sequence (MariaDB) are in the
+    // driver's catalogue under types of their own; the list leaves them out.
     void otherTableTypesAreLeftOut()
     {
         ScratchDatabase database;
         createTable(database, QStringLiteral("t"));
+        switch (currentDriver()) {
+        case Driver::SQLite: QSKIP("the SQLite driver lists tables and views only");
+        case Driver::PostgreSQL: database.exec("CREATE MATERIALIZED VIEW other AS SELECT id FROM t"); break;
+        case Driver::MariaDB: database.exec("CREATE SEQUENCE other"); break;
+        }
         TADOConnection connection;
         connection.setConnectionString(database.connectionString());
         VectorNames tables;
         ListTableNames(connection, tables, false);
+        QStringList otherTypes;
         odbc::Statement catalogue = database.connection().tables();
         while (catalogue.fetch()) {
             const auto name = QString::fromStdString(catalogue.text(3).value_or(""));
             const auto type = catalogue.text(4).value_or("");
-            if (type != "TABLE" && type != "VIEW")
-                QVERIFY2(!tables.names.contains(name), qPrintable(name));
+            if (name == QLatin1String("other"))
+                otherTypes << QString::fromStdString(type);
         }
+        QCOMPARE(otherTypes, QStringList{currentDriver() == Driver::PostgreSQL ? "MATVIEW" : "SEQUENCE"});
+        QCOMPARE(tables.names, QStringList{"t"});
     }
 
     void emptyDataSourceConnectsWithEmptyList()
@@ -200,10 +209,7 @@ private slots:
 
     void unknownDataSourceFailsWithDriverManagerMessage_data()
     {
-        QTest::addColumn<QString>("connectionString");
-        QTest::newRow("DSN=") << "DSN=";
-        QTest::newRow("unknown DSN") << "DSN=NoSuchSource";
-        QTest::newRow("empty") << "";
+        addUnknownDataSourceRows();
     }
     void unknownDataSourceFailsWithDriverManagerMessage()
     {
@@ -217,7 +223,7 @@ private slots:
             connectCommand(connection, tables, fields, connectionString);
             QFAIL("connect succeeded");
         } catch (const odbc::OdbcError& error) {
-            QCOMPARE(QString::fromUtf8(error.what()), QLatin1String(kNoDataSource));
+            QCOMPARE(QString::fromUtf8(error.what()), noDataSourceMessage);
             QCOMPARE(error.sqlState(), std::string("IM002"));
         }
         QVERIFY(!connection.Connected());

@@ -5,6 +5,7 @@
 #include "odbc/Connection.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
+#include "support/ProcessMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <fstream>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -64,24 +64,6 @@ std::string sqlLiteral(const std::string& text)
             sql += '\'';
     }
     return sql + "'";
-}
-
-// VmRSS or VmHWM of this process, in bytes.
-qint64 memoryFigure(const char* name)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(name) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoll(line.substr(prefix.size())) * 1024;
-    return -1;
-}
-
-// Starts a new peak from the present size.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The table's rows as JSON arrays of texts, one per line, NULL as "".
@@ -251,24 +233,24 @@ private slots:
         if (measuresMemory) {
             query->close();
             malloc_trim(0);
-            resetPeak();
-            const qint64 closed = memoryFigure("VmRSS");
+            resetPeakMemory();
+            const qint64 closed = qint64(memoryStatus("VmRSS"));
             // The data set's own: every row read and held.
             openBig();
-            executePeak = memoryFigure("VmHWM") - closed;
+            executePeak = qint64(memoryStatus("VmHWM")) - closed;
             malloc_trim(0);
-            resetPeak();
-            const qint64 before = memoryFigure("VmRSS");
+            resetPeakMemory();
+            const qint64 before = qint64(memoryStatus("VmRSS"));
             query->fetchAll();
-            ownPeak = memoryFigure("VmHWM") - before;
+            ownPeak = qint64(memoryStatus("VmHWM")) - before;
             query->close();
             malloc_trim(0);
         }
 
         openBig();
         QVERIFY(!query->allRowsRead());
-        resetPeak();
-        const qint64 before = memoryFigure("VmRSS");
+        resetPeakMemory();
+        const qint64 before = qint64(memoryStatus("VmRSS"));
         bool fileSeenEarly = false;
         qsizetype reports = 0;
         const bool saved = saveRowsAsCsv(*query, path, [&](qsizetype, qsizetype, bool) {
@@ -276,7 +258,7 @@ private slots:
             fileSeenEarly = fileSeenEarly || QFile::exists(path);
             return true;
         });
-        const qint64 savePeak = memoryFigure("VmHWM") - before;
+        const qint64 savePeak = qint64(memoryStatus("VmHWM")) - before;
         QVERIFY(saved);
         QVERIFY2(!fileSeenEarly, "the file must appear only when complete");
         QVERIFY(reports > 1);
@@ -395,20 +377,28 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // Each failure arrives as its message. Where rows were written before it,
+    // the folder is writable and must hold no file afterwards, nor a
+    // temporary one.
     void aFailedWriteLeavesNoFile_data()
     {
-        QTest::addColumn<bool>("full");
-        QTest::newRow("folder that cannot be written") << false;
-        QTest::newRow("disk full halfway") << true;
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder that cannot be written") << "unwritable" << "Cannot save to ";
+        QTest::newRow("disk full halfway") << "full" << "The rows cannot be written: ";
+        QTest::newRow("rows closed halfway") << "closed" << "The rows were closed before all of them were written.";
     }
 
     void aFailedWriteLeavesNoFile()
     {
-        QFETCH(bool, full);
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        const bool unwritable = failure == QLatin1String("unwritable");
+        const bool full = failure == QLatin1String("full");
         QTemporaryDir folder;
-        QString target = folder.filePath(QStringLiteral("locked"));
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("locked")));
-        if (!full) {
+        QString target = folder.filePath(QStringLiteral("out"));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("out")));
+        if (unwritable) {
             QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner));
             // Permissions do not stop root: then a folder that is a file.
             if (geteuid() == 0) {
@@ -429,20 +419,25 @@ private slots:
             setrlimit(RLIMIT_FSIZE, &small);
         }
         openBig();
-        QString message;
+        QString said;
+        qsizetype rowsWritten = 0;
         try {
-            saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; });
+            saveRowsAsCsv(*query, path, [&](qsizetype written, qsizetype, bool) {
+                rowsWritten = written;
+                if (failure == QLatin1String("closed") && written >= 5000)
+                    query->close();
+                return true;
+            });
         } catch (const Exception& error) {
-            message = QString::fromUtf8(error.what());
+            said = QString::fromUtf8(error.what());
         }
         setrlimit(RLIMIT_FSIZE, &previous);
-        QVERIFY2(message.startsWith(QStringLiteral("Cannot save to ")) || message.startsWith(QStringLiteral("The rows cannot be written")),
-                 qPrintable(message));
-        if (full)
-            QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
-        else
-            QVERIFY(!QFile::exists(path));
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(said.startsWith(message), qPrintable(said));
+        if (unwritable)
+            return;
+        QVERIFY2(rowsWritten >= 5000, qPrintable(QString::number(rowsWritten)));
+        QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 

@@ -77,9 +77,10 @@ std::optional<QString> listedAs(const QStringList& listed, const QString& name)
 
 } // namespace
 
-// Tables, views and columns with hostile names: listing, opening and editing
-// them works or fails with a message, and no name ever runs a statement of
-// its own: the victim table keeps its rows throughout.
+// Tables, views and columns with hostile names: every one the data source
+// takes is listed, opens and (where it can be modified) takes an edit, and
+// no name ever runs a statement of its own: the victim table keeps its rows
+// throughout.
 class TestHostileNames : public QObject {
     Q_OBJECT
 
@@ -87,7 +88,6 @@ class TestHostileNames : public QObject {
     int refusedByDataSource = 0;
     int opened = 0;
     int edited = 0;
-    int failedCleanly = 0;
 
     std::unique_ptr<ScratchDatabase> database;
     std::unique_ptr<TADOConnection> connection;
@@ -116,8 +116,8 @@ class TestHostileNames : public QObject {
         return names.names;
     }
 
-    // Opens the table or view by its listed name; when it opens, its fields
-    // must be the ones listed for it. A failure must be an exception.
+    // Opens the table or view by its listed name; its fields must be the
+    // ones listed for it.
     void open(TADOTable& table, const QString& name)
     {
         VectorNames fields;
@@ -125,22 +125,27 @@ class TestHostileNames : public QObject {
         try {
             selectTable(name, fields, table, source);
         } catch (const std::exception& error) {
-            qInfo("'%s' fails to open: %s", qPrintable(name), error.what());
-            ++failedCleanly;
-            return;
+            QFAIL(qPrintable("'" + name + "' fails to open: " + QString::fromUtf8(error.what())));
         }
         ++opened;
         QCOMPARE(fields.names.size(), 2);
         QCOMPARE(table.fieldCount(), 2);
         QCOMPARE(table.fields(0).FieldName(), fields.names.value(0));
-        QCOMPARE(table.fields(1).FieldName(), fields.names.value(1));
+        // The SQLite driver names a result column by what follows the last
+        // "." of its name.
+        const QString column = fields.names.value(1);
+        QCOMPARE(table.fields(1).FieldName(),
+                 currentDriver() == Driver::SQLite ? column.section(QLatin1Char('.'), -1) : column);
         table.fetchAll();
         QCOMPARE(table.recordCount(), 2);
     }
 
+    // Where the data set can be modified and the field is not read-only,
+    // the edit must be taken.
     void edit(TADOTable& table, const QString& tableName, const QString& column)
     {
-        if (!table.Active() || !table.canModify())
+        QVERIFY(table.Active());
+        if (!table.canModify() || table.fields(1).ReadOnly())
             return;
         table.first();
         const QString id = shownText(table, 0, QStringLiteral("id"));
@@ -149,10 +154,8 @@ class TestHostileNames : public QObject {
             table.setFieldValue(table.fields(1), std::string("edited"));
             table.post();
         } catch (const std::exception& error) {
-            qInfo("'%s' refuses the edit: %s", qPrintable(tableName), error.what());
             table.cancel();
-            ++failedCleanly;
-            return;
+            QFAIL(qPrintable("'" + tableName + "' refuses the edit: " + QString::fromUtf8(error.what())));
         }
         ++edited;
         QCOMPARE(rowsOf(database->connection(),
@@ -180,8 +183,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        qInfo("hostile names tried: %d (refused by the data source %d); opened %d, edited %d, failed cleanly %d",
-              tried, refusedByDataSource, opened, edited, failedCleanly);
+        qInfo("hostile names tried: %d (refused by the data source %d); opened %d, edited %d", tried,
+              refusedByDataSource, opened, edited);
     }
 
     void listOpenAndEdit_data()
@@ -218,6 +221,8 @@ private slots:
 
         TADOTable dataSet(*connection);
         open(dataSet, *table);
+        if (QTest::currentTestFailed())
+            return;
         edit(dataSet, *table, column);
         QCOMPARE(victimRows(), 3);
 
@@ -225,6 +230,8 @@ private slots:
             const std::optional<QString> listedView = listedAs(listed, viewName);
             QVERIFY2(listedView, qPrintable(viewName + " is not listed"));
             open(dataSet, *listedView);
+            if (QTest::currentTestFailed())
+                return;
             edit(dataSet, *listedView, column);
         }
         QCOMPARE(victimRows(), 3);

@@ -158,17 +158,29 @@ private slots:
         reopen();
         const QStringList stored = rowsOf(database->connection(), "SELECT id, txt, big, dbl, num, d, ts FROM v");
         QCOMPARE(table->recordCount(), stored.size());
+        // Text and integers show as stored; NULL shows empty in every typed
+        // column. The key shows, so every row below can be found by it.
+        std::map<QString, QStringList> storedById;
+        for (const QString& line : stored)
+            storedById[line.section(QLatin1Char('|'), 0, 0)] = line.split(QLatin1Char('|'));
+        const QStringList shownAsStored = {QStringLiteral("txt"), QStringLiteral("big")};
+        const QStringList typed = {QStringLiteral("txt"), QStringLiteral("big"), QStringLiteral("dbl"),
+                                   QStringLiteral("num"), QStringLiteral("d"),   QStringLiteral("ts")};
         for (qsizetype row = 0; row < table->recordCount(); ++row) {
-            for (int index = 0; index < table->fieldCount(); ++index) {
-                const TField& field = table->fields(index);
-                const CellView cell = table->cell(row, field);
-                const QString text = field.displayText(cell);
-                QCOMPARE(field.editText(cell), text);
+            const QString id = shownText(*table, row, QStringLiteral("id"));
+            QVERIFY2(storedById.count(id), qPrintable("the key shows: " + id));
+            const QStringList& values = storedById[id];
+            for (qsizetype column = 0; column < typed.size(); ++column) {
+                const QString& name = typed[column];
+                const QString text = shownText(*table, row, name);
+                const QString value = values.value(column + 1);
                 ++shown;
+                if (value == QLatin1String("NULL"))
+                    QCOMPARE(text, QString());
+                else if (shownAsStored.contains(name))
+                    QCOMPARE(text, value);
             }
             QCOMPARE(shownText(*table, row, QStringLiteral("after_")), neighbour);
-            const QString id = shownText(*table, row, QStringLiteral("id"));
-            QVERIFY2(!id.isEmpty(), "the key shows");
         }
         // The stored texts are the driver's own, short ones whole.
         for (const QString& line : stored) {
@@ -194,67 +206,91 @@ private slots:
         QCOMPARE(signature(), before);
     }
 
+    // What each driver stores for a typed value, as the data source gives it
+    // back, or "refused" where the write must fail and change nothing. SQLite
+    // keeps what does not fit a column's type in another type.
     void hostileValuesAreStoredOrRefused_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QByteArray>("value");
-        QTest::newRow("NUL byte") << "txt" << QByteArray("a\0b", 3);
-        QTest::newRow("NUL in a memo") << "memo" << QByteArray("\0\0", 2);
-        QTest::newRow("invalid UTF-8") << "txt" << QByteArray("\xC3\x28\xFF");
-        QTest::newRow("emoji") << "txt" << QByteArray("\xF0\x9F\x93\xA6");
-        QTest::newRow("100 KB text") << "txt" << QByteArray(100000, 'y');
-        QTest::newRow("quote and semicolon") << "txt" << QByteArray("'; DELETE FROM v; --");
-        QTest::newRow("largest bigint") << "big" << QByteArray("9223372036854775807");
-        QTest::newRow("smallest bigint") << "big" << QByteArray("-9223372036854775808");
-        QTest::newRow("bigint overflow") << "big" << QByteArray("9223372036854775808");
-        QTest::newRow("not a number") << "big" << QByteArray("12abc");
-        QTest::newRow("largest double") << "dbl" << QByteArray("1.7976931348623157e308");
-        QTest::newRow("double overflow") << "dbl" << QByteArray("1e309");
-        QTest::newRow("subnormal") << "dbl" << QByteArray("4.9406564584124654e-324");
-        QTest::newRow("38 digits") << "num" << QByteArray("9999999999999999999999999999.9999999999");
-        QTest::newRow("decimal overflow") << "num" << QByteArray("1e40");
-        QTest::newRow("first date") << "d" << QByteArray("0001-01-01");
-        QTest::newRow("last date") << "d" << QByteArray("9999-12-31");
-        QTest::newRow("no such date") << "d" << QByteArray("2023-02-29");
-        QTest::newRow("last moment") << "ts" << QByteArray("9999-12-31 23:59:59.999999");
+        QTest::addColumn<QString>("stored");
+        const auto per = [](const char* sqlite, const char* postgres, const char* mariadb) {
+            switch (currentDriver()) {
+            case Driver::SQLite: return QString::fromUtf8(sqlite);
+            case Driver::PostgreSQL: return QString::fromUtf8(postgres);
+            case Driver::MariaDB: return QString::fromUtf8(mariadb);
+            }
+            return QString();
+        };
+        // The value read back as it was typed (invalid UTF-8 read as text).
+        const char* typed = "<as typed>";
+        const QString same = QString::fromLatin1(typed);
+        QTest::newRow("NUL byte") << "txt" << QByteArray("a\0b", 3) << per("refused", "refused", typed);
+        QTest::newRow("NUL in a memo") << "memo" << QByteArray("\0\0", 2) << per("refused", "refused", typed);
+        QTest::newRow("invalid UTF-8") << "txt" << QByteArray("\xC3\x28\xFF") << per(typed, "refused", "refused");
+        QTest::newRow("emoji") << "txt" << QByteArray("\xF0\x9F\x93\xA6") << same;
+        QTest::newRow("100 KB text") << "txt" << QByteArray(100000, 'y') << per(typed, typed, "refused");
+        QTest::newRow("100 KB memo") << "memo" << QByteArray(100000, 'y') << same;
+        QTest::newRow("quote and semicolon") << "txt" << QByteArray("'; DELETE FROM v; --") << same;
+        QTest::newRow("largest bigint") << "big" << QByteArray("9223372036854775807") << same;
+        QTest::newRow("smallest bigint") << "big" << QByteArray("-9223372036854775808") << same;
+        QTest::newRow("bigint overflow") << "big" << QByteArray("9223372036854775808")
+                                         << per("9.22337203685478e+18", "refused", "refused");
+        QTest::newRow("not a number") << "big" << QByteArray("12abc") << per(typed, "refused", "refused");
+        QTest::newRow("largest double") << "dbl" << QByteArray("1.7976931348623157e308")
+                                        << per("1.79769313486232e+308", "1.7976931348623157e+308", typed);
+        QTest::newRow("double overflow") << "dbl" << QByteArray("1e309") << per("Inf", "refused", "refused");
+        QTest::newRow("subnormal") << "dbl" << QByteArray("4.9406564584124654e-324")
+                                   << per("4.94065645841247e-324", "5e-324", "5e-324");
+        QTest::newRow("38 digits") << "num" << QByteArray("9999999999999999999999999999.9999999999")
+                                    << per("1.0e+28", typed, typed);
+        QTest::newRow("decimal overflow") << "num" << QByteArray("1e40") << per("1.0e+40", "refused", "refused");
+        QTest::newRow("first date") << "d" << QByteArray("0001-01-01") << same;
+        QTest::newRow("last date") << "d" << QByteArray("9999-12-31") << same;
+        QTest::newRow("no such date") << "d" << QByteArray("2023-02-29") << per(typed, "refused", "refused");
+        QTest::newRow("last moment") << "ts" << QByteArray("9999-12-31 23:59:59.999999") << same;
     }
 
     void hostileValuesAreStoredOrRefused()
     {
         QFETCH(QString, field);
         QFETCH(QByteArray, value);
+        QFETCH(QString, stored);
+        if (stored == QLatin1String("<as typed>"))
+            stored = QString::fromUtf8(value);
         database->exec("INSERT INTO v (id, txt, memo, big) VALUES (1, 'before', 'memo', 5), (2, 'other', 'memo', 6)");
         reopen();
         const QStringList before = rowsOf(database->connection(), "SELECT * FROM v ORDER BY id");
         table->setRecNo(0);
-        const QString id = shownText(*table, 0, QStringLiteral("id"));
         table->edit();
         table->setFieldValue(fieldNamed(*table, field), value.toStdString());
+        QString refusal;
         try {
             table->post();
         } catch (const std::exception& error) {
-            qInfo("refused: %s", error.what());
+            refusal = QString::fromUtf8(error.what());
+        }
+        const std::string column = field.toStdString();
+        const QString now = rowsOf(database->connection(), "SELECT " + column + " FROM v WHERE id = 1").value(0);
+        if (stored == QLatin1String("refused")) {
             ++refusedWrites;
+            QVERIFY2(!refusal.isEmpty(), qPrintable("stored: " + now.left(80)));
             QCOMPARE(table->state(), TDataSet::State::Edit);
             table->cancel();
             QCOMPARE(rowsOf(database->connection(), "SELECT * FROM v ORDER BY id"), before);
             return;
         }
         ++written;
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(now.left(200), stored.left(200));
+        QCOMPARE(now.size(), stored.size());
         const QStringList after = rowsOf(database->connection(), "SELECT * FROM v ORDER BY id");
         QCOMPARE(after.size(), 2);
         QCOMPARE(after.value(1), before.value(1));
         QVERIFY(after.value(0).endsWith(QLatin1Char('|') + neighbour));
         // What the data set holds now is what the data source stored.
-        const std::string column = field.toStdString();
-        const QStringList storedValue =
-            rowsOf(database->connection(), "SELECT " + column + " FROM v WHERE id = " + id.toStdString());
-        if (field == QLatin1String("memo"))
-            return;
         QCOMPARE(QString::fromStdString(table->cell(table->recNo(), fieldNamed(*table, field)).value().value_or("NULL")),
-                 storedValue.value(0));
-        if (field == QLatin1String("txt"))
-            QCOMPARE(storedValue.value(0).toUtf8(), QString::fromUtf8(value).toUtf8());
+                 stored);
     }
 };
 

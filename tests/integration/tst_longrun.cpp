@@ -4,12 +4,15 @@
 #include "data/sets/TADOConnection.h"
 #include "support/DriverTest.h"
 #include "support/FieldAccess.h"
+#include "support/ProcessMemory.h"
 #include "support/RowSetFixture.h"
 #include "support/VectorNames.h"
 #include "view/TDataSource.h"
 
-#include <QFile>
 #include <QTest>
+
+#include <utility>
+#include <vector>
 
 // The address sanitizer keeps freed memory in a quarantine of 256 MB, which
 // resident memory would show as growth; a small one lets a real leak show.
@@ -24,20 +27,36 @@ constexpr int kTables = 4;
 constexpr int kRows = 40;
 constexpr int kWarmUp = 300;
 constexpr int kCycles = 3000;
-// Resident memory may settle a little after the warm-up; a leak of a few
-// kilobytes a cycle passes this.
-constexpr qint64 kMarginKiB = 24 * 1024;
+// Resident memory is read every this many cycles after the warm-up.
+constexpr int kEvery = 100;
+// What a cycle may keep: the slope of resident memory over the cycles after
+// the warm-up, fitted over every reading so that one noisy reading moves it
+// little. A leak of a kilobyte a cycle fails it.
+constexpr double kGrowthPerCycleKiB = 0.5;
+// The machine's noise: the allocator may settle by a few megabytes at once.
+constexpr qint64 kSettleKiB = 24 * 1024;
 
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return qint64(memoryStatus("VmRSS") / 1024);
+}
+
+// The least-squares slope of readings taken at these cycles.
+double slope(const std::vector<std::pair<int, qint64>>& readings)
+{
+    double meanX = 0, meanY = 0;
+    for (const auto& [x, y] : readings) {
+        meanX += x;
+        meanY += double(y);
     }
-    return -1;
+    meanX /= double(readings.size());
+    meanY /= double(readings.size());
+    double covariance = 0, variance = 0;
+    for (const auto& [x, y] : readings) {
+        covariance += (x - meanX) * (double(y) - meanY);
+        variance += (x - meanX) * (x - meanX);
+    }
+    return covariance / variance;
 }
 
 } // namespace
@@ -63,6 +82,7 @@ private slots:
         VectorNames tables;
         VectorNames fields;
         qint64 afterWarmUp = 0;
+        std::vector<std::pair<int, qint64>> readings;
         for (int cycle = 0; cycle < kCycles; ++cycle) {
             connectCommand(connection, tables, fields, database.connectionString());
             QCOMPARE(tables.names.size(), kTables);
@@ -80,12 +100,15 @@ private slots:
             }
             if (cycle + 1 == kWarmUp)
                 afterWarmUp = residentKiB();
+            if (cycle + 1 >= kWarmUp && (cycle + 1) % kEvery == 0)
+                readings.emplace_back(cycle + 1, residentKiB());
         }
         const qint64 atEnd = residentKiB();
-        qInfo("%d cycles; resident memory after the warm-up %lld KiB, at the end %lld KiB", kCycles, afterWarmUp,
-              atEnd);
-        QVERIFY(afterWarmUp > 0);
-        QVERIFY2(atEnd <= afterWarmUp + kMarginKiB,
+        const double growth = slope(readings);
+        qInfo("%d cycles; resident memory after the warm-up %lld KiB, at the end %lld KiB, %.3f KiB a cycle",
+              kCycles, afterWarmUp, atEnd, growth);
+        QVERIFY2(growth < kGrowthPerCycleKiB, qPrintable(QStringLiteral("%1 KiB a cycle").arg(growth)));
+        QVERIFY2(atEnd <= afterWarmUp + kSettleKiB,
                  qPrintable(QStringLiteral("grew by %1 KiB").arg(atEnd - afterWarmUp)));
         // Every cycle's edit reached its row.
         const QStringList last =

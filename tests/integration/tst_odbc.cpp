@@ -63,8 +63,10 @@ private slots:
         }
     }
 
-    // Statements without columns are skipped to reach a row set; where the
-    // driver refuses batches its own message says so.
+    // Statements without columns are skipped to reach a row set. The SQLite
+    // driver takes one statement at a time, and MariaDB's takes a batch only
+    // where the connection allows several statements; each says so in its
+    // own words, and only those words skip.
     void batchReachesSecondResult()
     {
         ScratchDatabase database;
@@ -73,9 +75,13 @@ private slots:
         try {
             statement.execDirect("INSERT INTO t VALUES (7); SELECT id FROM t");
         } catch (const odbc::OdbcError& error) {
-            if (currentDriver() == Driver::PostgreSQL)
-                throw;
-            QSKIP(error.what());
+            const QString message = QString::fromUtf8(error.what());
+            const char* refusal = currentDriver() == Driver::SQLite    ? "[SQLite]only one SQL statement allowed"
+                                  : currentDriver() == Driver::MariaDB ? "near 'SELECT id FROM t'"
+                                                                       : nullptr;
+            if (refusal && message.contains(QLatin1String(refusal)))
+                QSKIP(error.what());
+            QFAIL(error.what());
         }
         while (statement.numResultCols() == 0)
             QVERIFY(statement.moreResults());

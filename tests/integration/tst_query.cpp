@@ -4,6 +4,7 @@
 #include "sql/StatementText.h"
 #include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
+#include "support/UnknownDataSource.h"
 
 #include <QTest>
 
@@ -38,8 +39,6 @@ QString text(TDataSet& dataSet, qsizetype row, int field)
     return dataSet.fields(field).displayText(dataSet.cell(row, dataSet.fields(field)));
 }
 
-const QString missingDataSource =
-    QStringLiteral("[unixODBC][Driver Manager]Data source name not found and no default driver specified");
 
 // A table t (id, name) with rows 1 'one', 2 'two', and Korvalo's query on it.
 struct Fixture {
@@ -204,7 +203,7 @@ private slots:
         const QString message = failure([&] { query.open(); });
         QVERIFY(!message.isEmpty());
         if (!connects)
-            QCOMPARE(message, missingDataSource);
+            QCOMPARE(message, noDataSourceMessage);
     }
 
     // The parameters are described when the text changes, not when the
@@ -233,7 +232,7 @@ private slots:
         QTest::addColumn<bool>("connects");
         QTest::addColumn<QString>("message");
         QTest::newRow("connected") << true << "ADOQuery1: Missing SQL property";
-        QTest::newRow("no data source") << false << missingDataSource;
+        QTest::newRow("no data source") << false << noDataSourceMessage;
     }
     void anEmptyStatementIsRefusedAfterConnecting()
     {

@@ -266,29 +266,35 @@ private slots:
                  QStringList({"1|plain|10", "2|b|20", "3|" + value + "|30"}));
     }
 
-    // The driver's text for each type matches its stored value as an
-    // original, and a row read back can be edited again at once.
+    // The typed value is what the data source stores, in the driver's own
+    // text for the type; that text matches the stored value as an original,
+    // so a row read back can be edited again at once.
     void typedOriginalsMatch_data()
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("literal");
         QTest::addColumn<QString>("edited");
-        const bool maria = currentDriver() == Driver::MariaDB;
-        QTest::newRow("date") << "DATE" << "'2024-01-31'" << "2024-02-29";
-        QTest::newRow("time") << "TIME" << "'13:45:00'" << "08:00:01";
+        QTest::addColumn<QString>("stored");
+        const Driver driver = currentDriver();
+        const bool maria = driver == Driver::MariaDB;
+        const bool postgres = driver == Driver::PostgreSQL;
+        QTest::newRow("date") << "DATE" << "'2024-01-31'" << "2024-02-29" << "2024-02-29";
+        QTest::newRow("time") << "TIME" << "'13:45:00'" << "08:00:01" << "08:00:01";
         QTest::newRow("date-time") << (maria ? "DATETIME" : "TIMESTAMP") << "'2024-01-31 13:45:00'"
-                                   << "2024-02-01 08:00:00";
-        QTest::newRow("decimal") << "DECIMAL(10,2)" << "12.50" << "-3.25";
-        QTest::newRow("boolean") << "BOOLEAN" << (currentDriver() == Driver::PostgreSQL ? "TRUE" : "1") << "0";
-        QTest::newRow("big integer") << "BIGINT" << "9007199254740993" << "-9007199254740993";
-        QTest::newRow("fixed text") << "CHAR(5)" << "'ab'" << "cd";
-        QTest::newRow("floating point") << "DOUBLE PRECISION" << "1.1" << "2.5";
+                                   << "2024-02-01 08:00:00" << "2024-02-01 08:00:00";
+        QTest::newRow("decimal") << "DECIMAL(10,2)" << "12.50" << "-3.25" << "-3.25";
+        QTest::newRow("boolean") << "BOOLEAN" << (postgres ? "TRUE" : "1") << "0" << "0";
+        QTest::newRow("big integer") << "BIGINT" << "9007199254740993" << "-9007199254740993"
+                                     << "-9007199254740993";
+        QTest::newRow("fixed text") << "CHAR(5)" << "'ab'" << "cd" << (postgres ? "cd   " : "cd");
+        QTest::newRow("floating point") << "DOUBLE PRECISION" << "1.1" << "2.5" << "2.5";
     }
     void typedOriginalsMatch()
     {
         QFETCH(QString, type);
         QFETCH(QString, literal);
         QFETCH(QString, edited);
+        QFETCH(QString, stored);
         ScratchDatabase database;
         database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v " + type.toStdString() + ")");
         database.exec("INSERT INTO t VALUES (1, " + literal.toStdString() + ")");
@@ -298,9 +304,48 @@ private slots:
         RowValues current = set.rows()[0];
         current[1] = edited.toStdString();
         const RowValues row = set.writer()->update(set.rows()[0], current, flags(2, {1}));
-        QCOMPARE(joined(row), rowsOf(database.connection(), "SELECT id, v FROM t").value(0));
+        QCOMPARE(rowsOf(database.connection(), "SELECT id, v FROM t"), QStringList{"1|" + stored});
+        QCOMPARE(joined(row), "1|" + stored);
         const RowValues back = set.writer()->update(row, set.rows()[0], flags(2, {1}));
         QCOMPARE(back, set.rows()[0]);
+    }
+
+    // A key of two columns: rows (1, 2) and (2, 1) hold each other's key
+    // values in the other order, and (1, 3) shares the first; each edit and
+    // each delete reaches the chosen row alone.
+    void compositeKeyFindsTheChosenRow_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("edit (1, 2)") << 0 << false << QStringList{"1|2|edited", "1|3|c", "2|1|b"};
+        QTest::newRow("edit (1, 3)") << 1 << false << QStringList{"1|2|a", "1|3|edited", "2|1|b"};
+        QTest::newRow("edit (2, 1)") << 2 << false << QStringList{"1|2|a", "1|3|c", "2|1|edited"};
+        QTest::newRow("delete (1, 2)") << 0 << true << QStringList{"1|3|c", "2|1|b"};
+        QTest::newRow("delete (1, 3)") << 1 << true << QStringList{"1|2|a", "2|1|b"};
+        QTest::newRow("delete (2, 1)") << 2 << true << QStringList{"1|2|a", "1|3|c"};
+    }
+    void compositeKeyFindsTheChosenRow()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, remove);
+        QFETCH(QStringList, after);
+        ScratchDatabase database;
+        database.exec("CREATE TABLE t (a INTEGER NOT NULL, b INTEGER NOT NULL, v VARCHAR(20), PRIMARY KEY (a, b))");
+        database.exec("INSERT INTO t VALUES (1, 2, 'a'), (2, 1, 'b'), (1, 3, 'c')");
+        const char* all = "SELECT a, b, v FROM t ORDER BY a, b";
+        RowSetFixture set(database);
+        set.open(all);
+        QVERIFY(set.writer());
+        const RowValues& original = set.rows()[size_t(row)];
+        if (remove) {
+            set.writer()->remove(original);
+        } else {
+            RowValues current = original;
+            current[2] = "edited";
+            set.writer()->update(original, current, flags(3, {2}));
+        }
+        QCOMPARE(rowsOf(database.connection(), all), after);
     }
 
     // A refusal by the data source arrives with the driver's message after a

@@ -202,8 +202,6 @@ private slots:
             << "FAULT=SQLDescribeParam;FAULTMODE=always;FAULTSTATE=IM001" << "SELECT id FROM t WHERE :p IS NULL";
         QTest::newRow("no SQLDescribeParam, unnamed")
             << "FAULT=SQLDescribeParam;FAULTMODE=always;FAULTSTATE=IM001" << "SELECT id FROM t WHERE ? IS NULL";
-        QTest::newRow("no SQLMoreResults") << "FAULT=SQLMoreResults;FAULTMODE=always;FAULTSTATE=IM001"
-                                           << "SELECT id FROM t";
         QTest::newRow("no blocks") << "FAULT=SQLSetStmtAttr:ROW_ARRAY_SIZE;FAULTMODE=always;FAULTSTATE=HYC00"
                                    << "SELECT id FROM t";
         QTest::newRow("no query time-out") << "FAULT=SQLSetStmtAttr:QUERY_TIMEOUT;FAULTMODE=always;FAULTSTATE=HYC00"
@@ -221,6 +219,39 @@ private slots:
         query.open();
         query.fetchAll();
         QCOMPARE(query.recordCount(), 3);
+    }
+
+    // A batch whose rows come after a result without columns: the program
+    // moves on to them with SQLMoreResults, and where the driver lacks it,
+    // says the text gives no rows. The insert before them ran either way.
+    void rowsAfterARowlessResultNeedMoreResults_data()
+    {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("SQLMoreResults") << "" << "";
+        QTest::newRow("no SQLMoreResults") << "FAULT=SQLMoreResults;FAULTMODE=always;FAULTSTATE=IM001"
+                                           << "ADOQuery1: CommandText does not return a result set";
+    }
+    void rowsAfterARowlessResultNeedMoreResults()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(QString, failure);
+        TADOConnection connection;
+        connection.setConnectionString(faultdriver::connectionString(*database, keywords));
+        TADOQuery query(connection);
+        query.setSQL({QStringLiteral("INSERT INTO t VALUES (4, 'four');"), QStringLiteral("SELECT id FROM t")});
+        const long before = faultdriver::calls("SQLMoreResults");
+        QString said;
+        try {
+            query.open();
+            query.fetchAll();
+        } catch (const std::exception& error) {
+            said = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(said, failure);
+        QCOMPARE(faultdriver::calls("SQLMoreResults") - before, 1L);
+        QCOMPARE(query.Active() ? query.recordCount() : -1, failure.isEmpty() ? 4 : -1);
+        QCOMPARE(database->firstText("SELECT COUNT(*) FROM t"), "4");
     }
 
     // The log-in time-out is set before the connection string is known, so

@@ -15,23 +15,17 @@ const std::string sqliteLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc
 const std::string postgresLibrary = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
 const std::string mariadbLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
 
-// The value a driver's dialect adds for a keyword.
-QString addedValue(const std::string& library, const std::string& name)
-{
-    for (const odbc::ConnectionKeyword& keyword : odbc::dialectOfDriverFile(library).connectionKeywords) {
-        if (keyword.names.front() == name)
-            return QString::fromStdString(keyword.value);
-    }
-    return {};
-}
-
-// The rows per round trip asked of the PostgreSQL driver while streaming.
-const QString fetchRows = addedValue(postgresLibrary, "Fetch");
-const QString stream = QStringLiteral(";UseDeclareFetch=1;Fetch=%1").arg(fetchRows);
-const QString lockWait = ";Timeout=" + addedValue(sqliteLibrary, "Timeout");
+// What each driver's connection strings gain: PostgreSQL streams results
+// 1000 rows a round trip; SQLite waits up to 15 s for a lock (half the 30 s
+// query time-out); MariaDB gives up a login after 15 s and a read or write
+// after 30 s.
+const QString fetchRows = QStringLiteral("1000");
+const QString stream = QStringLiteral(";UseDeclareFetch=1;Fetch=1000");
+const QString lockWait = QStringLiteral(";Timeout=15000");
 const QString sqliteAdded = ";StepAPI=1" + lockWait;
-const QString mariadbAdded = QStringLiteral(";CONN_TIMEOUT=%1;READ_TIMEOUT=%2;WRITE_TIMEOUT=%2")
-                                 .arg(addedValue(mariadbLibrary, "CONN_TIMEOUT"), addedValue(mariadbLibrary, "READ_TIMEOUT"));
+const QString loginTimeout = QStringLiteral("15");
+const QString ioTimeout = QStringLiteral("30");
+const QString mariadbAdded = QStringLiteral(";CONN_TIMEOUT=15;READ_TIMEOUT=30;WRITE_TIMEOUT=30");
 
 std::string lower(std::string text)
 {
@@ -148,11 +142,11 @@ private slots:
         QTest::newRow("driver that reads whole results") << "DSN=Maria" << "DSN=Maria" + mariadbAdded;
         QTest::newRow("user's time-outs") << "DSN=Maria;read_timeout=0;Conn_Timeout=60"
                                           << QStringLiteral("DSN=Maria;read_timeout=0;Conn_Timeout=60;WRITE_TIMEOUT=%1")
-                                                 .arg(addedValue(mariadbLibrary, "WRITE_TIMEOUT"));
+                                                 .arg(ioTimeout);
         QTest::newRow("DSN entry's own time-out wins")
             << "DSN=SlowMaria"
             << QStringLiteral("DSN=SlowMaria;CONN_TIMEOUT=%1;WRITE_TIMEOUT=%2")
-                   .arg(addedValue(mariadbLibrary, "CONN_TIMEOUT"), addedValue(mariadbLibrary, "WRITE_TIMEOUT"));
+                   .arg(loginTimeout, ioTimeout);
         QTest::newRow("unknown DSN") << "DSN=Nowhere" << "DSN=Nowhere";
         QTest::newRow("DSN of a removed driver") << "DSN=Broken" << "DSN=Broken";
         QTest::newRow("unknown driver name") << "DRIVER={PostgreSQL};SERVER=h" << "DRIVER={PostgreSQL};SERVER=h";
