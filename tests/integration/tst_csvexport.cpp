@@ -197,8 +197,8 @@ std::vector<std::vector<std::optional<std::string>>> tableRows(odbc::Connection&
 } // namespace
 
 // Saving a result as CSV on every driver: all rows, read back by another CSV
-// reader; memory flat beside the data set's own; no file after a failure or a
-// Cancel.
+// reader; memory flat, the data set's own rows not read for it; no file after
+// a failure or a Cancel.
 class TestCsvExport : public QObject {
     Q_OBJECT
 
@@ -267,6 +267,7 @@ private slots:
 
         openBig();
         QVERIFY(!query->allRowsRead());
+        const qsizetype opened = query->recordCount();
         resetPeak();
         const qint64 before = memoryFigure("VmRSS");
         bool fileSeenEarly = false;
@@ -280,7 +281,13 @@ private slots:
         QVERIFY(saved);
         QVERIFY2(!fileSeenEarly, "the file must appear only when complete");
         QVERIFY(reports > 1);
+        // Saving read on a statement of its own and left the data set's
+        // reading where it was; the data set reads on from there.
+        QCOMPARE(query->recordCount(), opened);
+        QVERIFY(!query->allRowsRead());
+        query->fetchAll();
         QCOMPARE(query->recordCount(), bigRows + awkwardCount);
+        QVERIFY(query->allRowsRead());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("big.csv"), QStringLiteral("reference.jsonl")}));
 
@@ -289,9 +296,10 @@ private slots:
                   driverName(currentDriver()), bigRows + awkwardCount, double(executePeak) / 1e6,
                   double(ownPeak) / 1e6, double(savePeak) / 1e6,
                   double(QFileInfo(path).size()) / 1e6);
-            QVERIFY2(savePeak - ownPeak - executePeak < 8 * 1024 * 1024,
-                     qPrintable(QStringLiteral("saving took %1 bytes beyond the data set's own %2 and an execution's %3")
-                                    .arg(savePeak - ownPeak - executePeak).arg(ownPeak).arg(executePeak)));
+            // The data set's own rows are not read for saving.
+            QVERIFY2(savePeak - executePeak < 8 * 1024 * 1024,
+                     qPrintable(QStringLiteral("saving took %1 bytes beyond an execution's %2 (the data set's own: %3)")
+                                    .arg(savePeak - executePeak).arg(executePeak).arg(ownPeak)));
         }
         const QString complaint = compareWithPython(path, reference, QStringLiteral("id,name,amount,born,flag"));
         QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
