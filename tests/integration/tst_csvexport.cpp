@@ -393,6 +393,33 @@ private slots:
         database->exec("DROP TABLE t2");
     }
 
+    // Rows only the window's connection sees are saved whole while the data
+    // set still reads them.
+    void aTemporaryTableIsSavedWhole()
+    {
+        for (const char* sql : {"CREATE TEMPORARY TABLE only_here (id INTEGER, name VARCHAR(40))",
+                                "INSERT INTO only_here SELECT id, name FROM big WHERE id <= 1000"}) {
+            odbc::Statement statement(connection->odbc());
+            statement.execDirect(sql);
+        }
+        query->close();
+        query->setSQL({QStringLiteral("SELECT id, name FROM only_here ORDER BY id")});
+        query->open();
+        QVERIFY(!query->allRowsRead());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("only_here.csv"));
+        QVERIFY(saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; }));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray expected = "id,name\r\n";
+        for (int id = 1; id <= 1000; ++id)
+            expected += QByteArray::number(id) + ",name " + QByteArray::number(id) + "\r\n";
+        QCOMPARE(file.readAll(), expected);
+        query->close();
+        odbc::Statement drop(connection->odbc());
+        drop.execDirect("DROP TABLE only_here");
+    }
+
     void aCancelLeavesNoFile()
     {
         QTemporaryDir folder;

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -194,7 +195,7 @@ qsizetype TCustomADODataSet::storedRowCount() const
 // parameters, beside the data set's own reading: the rows leave without
 // waiting for the data set to hold them all, and its store does not grow.
 // Where the driver would read the rest of the data set's open cursor into its
-// memory for that, they go through a connection of their own. After a failed
+// memory for that, they go through a connection of their own if they can. After a failed
 // read the rows held are not the row set, and that is told rather than
 // hidden. Hidden row-identifier columns are not read.
 std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
@@ -205,20 +206,30 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
         std::rethrow_exception(readFailure_);
     const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
     std::unique_ptr<odbc::Connection> own;
+    std::optional<odbc::Statement> again;
     if (fetcher_ && dialect.executeReadsOpenCursors) {
-        own = std::make_unique<odbc::Connection>(*odbc::Environment::instance());
-        own->open(connection_.ConnectionString().toStdString());
+        // What only this connection sees (a temporary table, an in-memory
+        // database) is not there: then the rest is read after all.
+        try {
+            own = std::make_unique<odbc::Connection>(*odbc::Environment::instance());
+            own->open(connection_.ConnectionString().toStdString());
+            again.emplace(execute(*own));
+        } catch (const std::exception&) {
+            own.reset();
+            requireAllRows();
+        }
     }
+    if (!again)
+        again.emplace(execute(connection_.odbc()));
     std::vector<bool> binary;
     for (int index = 0; index < fieldCount(); ++index)
         binary.push_back(isBinary(fields(index).dataType()));
     const size_t columns = binary.size();
-    odbc::Statement again = execute(own ? *own : connection_.odbc());
     std::unique_ptr<RowReading> rows;
     if (std::find(binary.begin(), binary.end(), true) != binary.end())
-        rows = std::make_unique<StatementRows>(std::move(again), std::move(binary));
+        rows = std::make_unique<StatementRows>(std::move(*again), std::move(binary));
     else
-        rows = std::make_unique<FetchedRows>(std::move(again), columns, dialect.cutValueReading);
+        rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading);
     if (own)
         return std::make_unique<RowsOnOwnConnection>(std::move(own), std::move(rows));
     return rows;
