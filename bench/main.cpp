@@ -176,8 +176,9 @@ CatalogueResult listTables(const Options& options, const Source& source, int run
     return {source.name, k.rows, k.allMs, b.allMs};
 }
 
-// Korvalo's save and the data source's client take turns, each run starting
-// with the other one.
+// Korvalo's save, the data source's client and the bare ODBC loop (the
+// driver's limit: every row fetched, nothing written) take turns, each run
+// in the other order.
 ExportResult exportTable(const Options& options, const Source& source)
 {
     std::fprintf(stderr, "bench: %s, %zu rows with remarks: making the data if needed\n", source.name.c_str(),
@@ -186,6 +187,7 @@ ExportResult exportTable(const Options& options, const Source& source)
     const int runs = options.runs > 0 ? options.runs : 5;
     std::vector<Sample> korvalo;
     std::vector<Sample> tool;
+    std::vector<Sample> bare;
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "bench: %s, saving as CSV: run %d of %d\n", source.name.c_str(), run + 1, runs);
         const auto save = [&](const char* contender) {
@@ -196,19 +198,22 @@ ExportResult exportTable(const Options& options, const Source& source)
         if (run % 2 == 0) {
             korvalo.push_back(save("export-korvalo"));
             tool.push_back(save("export-tool"));
+            bare.push_back(save("bare"));
         } else {
+            bare.push_back(save("bare"));
             tool.push_back(save("export-tool"));
             korvalo.push_back(save("export-korvalo"));
         }
-        if (korvalo.back().rows != kExportRows)
-            throw std::runtime_error("Korvalo saved " + std::to_string(korvalo.back().rows) + " rows");
+        if (korvalo.back().rows != kExportRows || bare.back().rows != kExportRows)
+            throw std::runtime_error("Korvalo saved " + std::to_string(korvalo.back().rows) + " rows, the bare loop read "
+                                     + std::to_string(bare.back().rows));
         // Both files hold the same values; quoting, line ends and MariaDB's
         // tabs and escapes make them differ a little in size.
         const double sizes = double(korvalo.back().textBytes) / double(tool.back().textBytes);
         if (sizes < 0.9 || sizes > 1.1)
             throw std::runtime_error("the saved files differ in size too much");
     }
-    return {source.name, kExportRows, korvalo, tool};
+    return {source.name, kExportRows, korvalo, tool, bare};
 }
 
 } // namespace
