@@ -11,11 +11,11 @@
 class RowSink;
 
 // Reads a row set in blocks through bound column buffers (one fetch call per
-// block) and appends the rows to a row store or another sink. Every column is bound as UTF-8
-// text; a column marked null-only is bound with a tiny buffer and only its
-// NULL flag is kept, so long text and binary contents are never read. Every
-// other value is stored whole: one longer than its buffer is read again from
-// the same cursor, on its own row.
+// block) and appends the rows to a sink, such as a row store. Every column is
+// bound as UTF-8 text; a column marked null-only is bound with a tiny buffer
+// and only its NULL flag is kept, so long text and binary contents are never
+// read. Every other value is given whole: one longer than its buffer is read
+// again from the same cursor, on its own row.
 class BlockFetcher {
 public:
     static constexpr size_t kBlockRows = 256;
