@@ -14,6 +14,7 @@ struct ChildRun {
     size_t size = 0;
     std::string dataFolder;
     bool longValues = false;
+    bool remarks = false;
 
     std::vector<std::string> arguments() const;
 };

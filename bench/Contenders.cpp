@@ -10,6 +10,10 @@ Contender contenderNamed(const std::string& name)
         return readWithNativeSqlite;
     if (name == "qt")
         return readWithQtModel;
+    if (name == "export-korvalo")
+        return exportWithKorvalo;
+    if (name == "export-tool")
+        return exportWithTool;
     if (name == "list-korvalo")
         return listWithKorvalo;
     if (name == "list-bare")

@@ -21,6 +21,13 @@ Sample readWithNativeSqlite(const Target& target);
 // QSqlQueryModel over Qt's ODBC driver, fetched to the end, every cell read.
 Sample readWithQtModel(const Target& target);
 
+// Saving the target's rows to a file as the Save Rows as CSV command does,
+// the table opened first as the grid opens it; and the data source's own
+// client doing the same. Only allMs, rows, textBytes (the file's size) and,
+// for Korvalo, peakBytes (growth over the save) are set.
+Sample exportWithKorvalo(const Target& target);
+Sample exportWithTool(const Target& target);
+
 // The names of the tables and views: the catalogue listing, and a bare
 // SQLTables loop. Only allMs and rows are set.
 Sample listWithKorvalo(const Target& target);

@@ -179,3 +179,52 @@ void printCatalogueTable(size_t tables, int runs, const std::vector<CatalogueRes
                     milliseconds(result.korvaloMs).c_str(), milliseconds(result.bareMs).c_str(),
                     ratio(result.korvaloMs / result.bareMs).c_str());
 }
+
+namespace {
+
+std::string seconds(double ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", ms / 1000);
+    return text;
+}
+
+// The median time with the fastest and slowest run.
+std::string timeSpread(const std::vector<Sample>& samples)
+{
+    std::vector<double> times;
+    for (const Sample& sample : samples)
+        times.push_back(sample.allMs);
+    const auto [fastest, slowest] = std::minmax_element(times.begin(), times.end());
+    return seconds(median(times)) + " (" + seconds(*fastest) + "–" + seconds(*slowest) + ")";
+}
+
+const char* toolOf(const std::string& source)
+{
+    if (source == "PostgreSQL")
+        return "psql \\copy … CSV HEADER";
+    if (source == "MariaDB")
+        return "mariadb --batch -e";
+    return "sqlite3 -csv -header";
+}
+
+} // namespace
+
+void printExportTable(const std::vector<ExportResult>& results)
+{
+    const size_t runs = results.empty() ? 0 : results.front().korvalo.size();
+    std::printf("\n### Saving rows as CSV (medians of %zu runs, fastest–slowest in brackets)\n\n", runs);
+    std::printf("| source | rows | Korvalo | the data source's client | tool | Korvalo ÷ tool (target ≤ 1.30) "
+                "| peak growth (target < 64 MB) | file | bare ODBC loop, nothing written | Korvalo ÷ bare |\n");
+    std::printf("|---|---:|---:|---:|---|---:|---:|---:|---:|---:|\n");
+    for (const ExportResult& result : results) {
+        const Sample korvalo = medianOf(result.korvalo);
+        const Sample tool = medianOf(result.tool);
+        const Sample bare = medianOf(result.bare);
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", result.source.c_str(),
+                    count(result.rows).c_str(), timeSpread(result.korvalo).c_str(), timeSpread(result.tool).c_str(),
+                    toolOf(result.source), ratio(korvalo.allMs / tool.allMs).c_str(),
+                    megabytes(korvalo.peakBytes).c_str(), megabytes(korvalo.textBytes).c_str(),
+                    timeSpread(result.bare).c_str(), ratio(korvalo.allMs / bare.allMs).c_str());
+    }
+}

@@ -28,3 +28,15 @@ struct CatalogueResult {
     double bareMs = 0;
 };
 void printCatalogueTable(size_t tables, int runs, const std::vector<CatalogueResult>& results);
+
+// Every run of saving one table as CSV, by Korvalo and by the data source's
+// own client, and of the bare ODBC loop reading it.
+struct ExportResult {
+    std::string source;
+    size_t rows = 0;
+    std::vector<Sample> korvalo;
+    std::vector<Sample> tool;
+    std::vector<Sample> bare;
+};
+// Medians with the spread of the runs, the ratio and Korvalo's peak growth.
+void printExportTable(const std::vector<ExportResult>& results);

@@ -104,7 +104,7 @@ std::string columnsOf(const Target& target)
     else if (target.longValues && target.source.kind == Source::Kind::MariaDB)
         note = "VARCHAR(6200)";
     return "(id INTEGER PRIMARY KEY, name VARCHAR(40), amount DECIMAL(12,2), created DATE, quantity INTEGER, note "
-           + note + ")";
+           + note + (target.remarks ? ", remarks TEXT)" : ")");
 }
 
 // The sentence of row n, or for long values, in one row of a hundred, that
@@ -129,6 +129,38 @@ std::string noteSql(const Target& target, const std::string& sentence, const std
     return sentence;
 }
 
+// Words without a comma, quote or line break, cut to 150 to 449 characters.
+const char* kRemarkWords =
+    "Handed over at the loading bay after the second call; the driver waited twenty minutes for the signature "
+    "and left a copy of the delivery note with the night porter. Pallets were wrapped and dry; one carton showed "
+    "a dent on its lower edge but the contents were checked and found complete. Next delivery by arrangement only; "
+    "the yard is closed on public holidays and the gate code changes monthly. Invoice to follow by post";
+
+// The remarks of row n: NULL in one row of twenty, empty text in another, a
+// quoted word and a comma in one of nine, a line break in one of thirteen.
+std::string remarksSql(const Target& target, const std::string& n)
+{
+    if (!target.remarks)
+        return "";
+    const std::string words = std::string("'") + kRemarkWords + "'";
+    const std::string length = "150 + " + n + " % 300";
+    switch (target.source.kind) {
+    case Source::Kind::SQLite:
+    case Source::Kind::PostgreSQL: {
+        const std::string lineBreak = target.source.kind == Source::Kind::SQLite ? "char(10)" : "chr(10)";
+        return ", CASE WHEN " + n + " % 20 = 3 THEN NULL WHEN " + n + " % 20 = 7 THEN '' ELSE 'Remark ' || " + n
+               + " || ': ' || substr(" + words + ", 1, " + length + ") || CASE WHEN " + n
+               + " % 9 = 0 THEN ', \"checked\" twice' ELSE '' END || CASE WHEN " + n + " % 13 = 0 THEN " + lineBreak
+               + " || 'second line' ELSE '' END END";
+    }
+    case Source::Kind::MariaDB:
+        return ", CASE WHEN " + n + " % 20 = 3 THEN NULL WHEN " + n + " % 20 = 7 THEN '' ELSE CONCAT('Remark ', " + n
+               + ", ': ', SUBSTRING(" + words + ", 1, " + length + "), IF(" + n
+               + " % 9 = 0, ', \"checked\" twice', ''), IF(" + n + " % 13 = 0, CONCAT(CHAR(10), 'second line'), '')) END";
+    }
+    return "";
+}
+
 void makeTable(const Target& target)
 {
     const std::string n = std::to_string(target.rows);
@@ -143,7 +175,7 @@ void makeTable(const Target& target)
                                    "date('2020-01-01', '+' || (n % 1500) || ' days'), n % 997, "
                                  + noteSql(target, "'Order ' || (n * 31 % 100003) || ' shipped to warehouse ' || (n % 17)",
                                            "n")
-                                 + " FROM s");
+                                 + remarksSql(target, "n") + " FROM s");
         std::filesystem::rename(temporary, target.sqliteFile);
         return;
     }
@@ -157,7 +189,7 @@ void makeTable(const Target& target)
                              + noteSql(target,
                                        "'Order ' || (n::bigint * 31 % 100003) || ' shipped to warehouse ' || (n % 17)",
                                        "n::bigint")
-                             + " FROM generate_series(1, " + n + ") AS n");
+                             + remarksSql(target, "n") + " FROM generate_series(1, " + n + ") AS n");
         run(*connection, "VACUUM ANALYZE " + target.table);
         return;
     }
@@ -170,7 +202,7 @@ void makeTable(const Target& target)
                                "DATE_ADD('2020-01-01', INTERVAL (seq % 1500) DAY), seq % 997, "
                              + noteSql(target, "CONCAT('Order ', seq * 31 % 100003, ' shipped to warehouse ', seq % 17)",
                                        "seq")
-                             + " FROM seq_1_to_" + n);
+                             + remarksSql(target, "seq") + " FROM seq_1_to_" + n);
         return;
     }
     }
@@ -231,15 +263,29 @@ Source sourceNamed(const std::string& name)
     throw std::runtime_error("no data source " + name);
 }
 
-Target tableTarget(const Source& source, size_t rows, const std::string& dataFolder, bool longValues)
+Target tableTarget(const Source& source, size_t rows, const std::string& dataFolder, bool longValues, bool remarks)
 {
-    const std::string shape = longValues ? "long_" : "";
+    const std::string shape = std::string(longValues ? "long_" : "") + (remarks ? "remarks_" : "");
     Target target =
         targetIn(source, kDatabase, dataFolder + "/rows_" + shape + std::to_string(rows) + ".sqlite");
     target.table = source.kind == Source::Kind::SQLite ? "bench" : "bench_" + shape + std::to_string(rows);
     target.rows = rows;
     target.longValues = longValues;
+    target.remarks = remarks;
     return target;
+}
+
+ClientLogin clientLogin(const Target& target)
+{
+    ClientLogin login;
+    for (const auto& attribute : odbc::connectionAttributes(target.connectionString)) {
+        for (auto [key, field] : {std::pair{"SERVER", &login.host}, {"PORT", &login.port}, {"UID", &login.user},
+                                  {"PWD", &login.password}, {"DATABASE", &login.database}}) {
+            if (odbc::sameKeyword(attribute.key, key))
+                *field = attribute.value;
+        }
+    }
+    return login;
 }
 
 Target catalogueTarget(const Source& source, size_t tables, const std::string& dataFolder)

@@ -25,6 +25,9 @@ struct Target {
     // first fetch buffer), from 2,100 characters in the first block to 6,100
     // in the last: the fetcher reads such values again whole.
     bool longValues = false;
+    // A seventh column of remarks, a few hundred characters of text each;
+    // some NULL, some empty, some with quotes, commas or line breaks.
+    bool remarks = false;
     std::string query() const { return "SELECT * FROM " + table; }
 };
 
@@ -34,7 +37,14 @@ std::vector<Source> availableSources();
 Source sourceNamed(const std::string& name);
 
 // Where the data of a table of this many rows lives (nothing is made).
-Target tableTarget(const Source& source, size_t rows, const std::string& dataFolder, bool longValues = false);
+Target tableTarget(const Source& source, size_t rows, const std::string& dataFolder, bool longValues = false,
+                   bool remarks = false);
+// Its database, host, port, user and password, for the data source's own
+// client; empty for SQLite.
+struct ClientLogin {
+    std::string host, port, user, password, database;
+};
+ClientLogin clientLogin(const Target& target);
 // Where a data source of this many tables lives (nothing is made).
 Target catalogueTarget(const Source& source, size_t tables, const std::string& dataFolder);
 

@@ -32,7 +32,12 @@ struct Options {
     std::string dataFolder = "bench-data";
     // Tables with one value in a hundred longer than its declared size.
     bool longValues = false;
+    // Saving a table with remarks as CSV beside the data source's own
+    // client, instead of the reads and the catalogue.
+    bool exportRows = false;
 };
+
+constexpr size_t kExportRows = 1000000;
 
 std::vector<std::string> split(const std::string& list)
 {
@@ -49,10 +54,11 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: korvalo_bench [--sizes N,N,...] [--10m] [--100m] [--runs N] [--sources SQLite,PostgreSQL,MariaDB]\n"
-                 "                     [--contenders korvalo,bare,native,qt] [--tables N] [--data FOLDER] [--long]\n"
+                 "                     [--contenders korvalo,bare,native,qt] [--tables N] [--data FOLDER] [--long] [--export]\n"
                  "--sizes none leaves out the reads, --tables 0 the catalogue; --100m reads 100,000,000 rows from\n"
                  "SQLite with the data layer and the bare loop only. --long reads tables with one value in a\n"
-                 "hundred longer than its declared size. PostgreSQL and MariaDB are read when\n"
+                 "hundred longer than its declared size. --export saves 1,000,000 rows as CSV, beside each data\n"
+                 "source's own client, instead (--runs, default 5). PostgreSQL and MariaDB are read when\n"
                  "KORVALO_TEST_POSTGRES / KORVALO_TEST_MARIADB hold their admin connection strings.\n");
     std::exit(2);
 }
@@ -89,6 +95,8 @@ Options parse(int argc, char** argv)
             options.dataFolder = value();
         } else if (flag == "--long") {
             options.longValues = true;
+        } else if (flag == "--export") {
+            options.exportRows = true;
         } else {
             usage();
         }
@@ -168,6 +176,46 @@ CatalogueResult listTables(const Options& options, const Source& source, int run
     return {source.name, k.rows, k.allMs, b.allMs};
 }
 
+// Korvalo's save, the data source's client and the bare ODBC loop (the
+// driver's limit: every row fetched, nothing written) take turns, each run
+// in the other order.
+ExportResult exportTable(const Options& options, const Source& source)
+{
+    std::fprintf(stderr, "bench: %s, %zu rows with remarks: making the data if needed\n", source.name.c_str(),
+                 kExportRows);
+    ensureTable(tableTarget(source, kExportRows, options.dataFolder, false, true));
+    const int runs = options.runs > 0 ? options.runs : 5;
+    std::vector<Sample> korvalo;
+    std::vector<Sample> tool;
+    std::vector<Sample> bare;
+    for (int run = 0; run < runs; ++run) {
+        std::fprintf(stderr, "bench: %s, saving as CSV: run %d of %d\n", source.name.c_str(), run + 1, runs);
+        const auto save = [&](const char* contender) {
+            ChildRun child{contender, source.name, kExportRows, options.dataFolder};
+            child.remarks = true;
+            return spawnChild(child);
+        };
+        if (run % 2 == 0) {
+            korvalo.push_back(save("export-korvalo"));
+            tool.push_back(save("export-tool"));
+            bare.push_back(save("bare"));
+        } else {
+            bare.push_back(save("bare"));
+            tool.push_back(save("export-tool"));
+            korvalo.push_back(save("export-korvalo"));
+        }
+        if (korvalo.back().rows != kExportRows || bare.back().rows != kExportRows)
+            throw std::runtime_error("Korvalo saved " + std::to_string(korvalo.back().rows) + " rows, the bare loop read "
+                                     + std::to_string(bare.back().rows));
+        // Both files hold the same values; quoting, line ends and MariaDB's
+        // tabs and escapes make them differ a little in size.
+        const double sizes = double(korvalo.back().textBytes) / double(tool.back().textBytes);
+        if (sizes < 0.9 || sizes > 1.1)
+            throw std::runtime_error("the saved files differ in size too much");
+    }
+    return {source.name, kExportRows, korvalo, tool, bare};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,6 +228,13 @@ int main(int argc, char** argv)
     try {
         odbc::Environment environment(KORVALO_ODBC_LIBRARY);
         const std::vector<Source> sources = chosenSources(options);
+        if (options.exportRows) {
+            std::vector<ExportResult> results;
+            for (const Source& source : sources)
+                results.push_back(exportTable(options, source));
+            printExportTable(results);
+            return 0;
+        }
         for (const Source& source : options.sizes.empty() ? std::vector<Source>() : sources) {
             std::vector<Result> results;
             for (size_t rows : options.sizes) {

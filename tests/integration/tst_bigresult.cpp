@@ -451,43 +451,75 @@ private slots:
         QCOMPARE(heldFilesIn(folder.path()), QStringList());
     }
 
-    // Saving and copying all rows after a failed read, or when the read fails
-    // on the way, fail with the read's message and leave no file and no
-    // text, however often they are tried; the rows read stay browsable.
-    void takingAllRowsOutFailsOnAFailedRead_data()
+    // Copying and saving every row read them on a statement of their own:
+    // the data set does not read its rest for them, and every row leaves
+    // exactly.
+    void takingAllRowsOutLeavesTheDataSetsRowsUnread_data()
     {
-        QTest::addColumn<QString>("failure");
-        QTest::newRow("read failed in idle time before") << QStringLiteral("before");
-        // Copying reads the rest before its first row, so no idle read runs
-        // while it writes.
-        QTest::newRow("copying reads into it") << QStringLiteral("copying");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("copy") << false;
+        QTest::newRow("save as CSV") << true;
     }
+    void takingAllRowsOutLeavesTheDataSetsRowsUnread()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        QFETCH(bool, save);
+        ScratchDatabase& database = filled();
+        SpillFolder spill;
+        Korvalo korvalo(database.connectionString());
+        TADOTable& table = korvalo.table;
+        QSignalSpy idleFailures(&table, &TCustomADODataSet::readFailed);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("rows.csv"));
+        QByteArray text;
+        table.open();
+        const qsizetype opened = table.recordCount();
+        QVERIFY(opened < kRows);
+        if (save)
+            QVERIFY(saveRowsAsCsv(table, path, [](qsizetype, qsizetype, bool) { return true; }));
+        else
+            QVERIFY(copyAll(table, text));
+        QCOMPARE(table.recordCount(), opened);
+        QVERIFY(!table.allRowsRead());
+        QCOMPARE(idleFailures.count(), 0);
+        if (save) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            text = file.readAll();
+        }
+        const char* const lineEnd = save ? "\r\n" : "\n";
+        const QList<QByteArray> lines = text.split('\n');
+        QCOMPARE(lines.size(), kRows + 2);
+        QCOMPARE(lines.first() + '\n', QByteArray("id") + (save ? ',' : '\t') + "a" + (save ? ',' : '\t') + "b" + lineEnd);
+        std::vector<bool> seen(size_t(kRows) + 1);
+        for (qsizetype line = 1; line <= kRows; ++line) {
+            const QList<QByteArray> values = (lines[line] + '\n').chopped(qstrlen(lineEnd)).split(save ? ',' : '\t');
+            QCOMPARE(values.size(), 3);
+            const long long id = values[0].toLongLong();
+            QVERIFY(id >= 1 && id <= kRows && !seen[size_t(id)]);
+            seen[size_t(id)] = true;
+            // Empty text is quoted in CSV, bare on the clipboard; NULL is empty.
+            const std::string a = expectedA(id);
+            QCOMPARE(values[1].toStdString(), a.empty() && save ? std::string("\"\"") : a);
+            QCOMPARE(values[2].toStdString(), expectedB(id).value_or(std::string()));
+        }
+    }
+
+    // Saving and copying all rows after a failed read fail with the read's
+    // message and leave no file and no text, however often they are tried;
+    // the rows read stay browsable.
     void takingAllRowsOutFailsOnAFailedRead()
     {
         if (qEnvironmentVariableIsSet(kChildVariable))
             QSKIP("the child holds a result only");
-        QFETCH(QString, failure);
         // Made before the spill folder, which goes at the end of the case.
         ScratchDatabase& database = filled();
         SpillFolder spill;
         Korvalo korvalo(database.connectionString());
         TADOTable& table = korvalo.table;
         QByteArray copied;
-        QString message;
-        if (failure == QStringLiteral("before")) {
-            message = failIdleRead(table);
-        } else {
-            QSignalSpy idleFailures(&table, &TCustomADODataSet::readFailed);
-            table.open();
-            const FileSizeLimit limit(kFileLimit);
-            QBuffer buffer(&copied);
-            buffer.open(QIODevice::WriteOnly);
-            message = messageOf([&] {
-                writeAllRows(table, buffer, Delimiter::Tab, ValueText::AsShown,
-                             [](qsizetype, qsizetype, bool) { return true; });
-            });
-            QCOMPARE(idleFailures.count(), 0);
-        }
+        const QString message = failIdleRead(table);
         QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after")), qPrintable(message));
         const qsizetype rows = table.recordCount();
         QVERIFY(rows > 0 && rows < kRows);

@@ -179,8 +179,8 @@ std::vector<std::vector<std::optional<std::string>>> tableRows(odbc::Connection&
 } // namespace
 
 // Saving a result as CSV on every driver: all rows, read back by another CSV
-// reader; memory flat beside the data set's own; no file after a failure or a
-// Cancel.
+// reader; memory flat, the data set's own rows not read for it; no file after
+// a failure or a Cancel.
 class TestCsvExport : public QObject {
     Q_OBJECT
 
@@ -249,6 +249,7 @@ private slots:
 
         openBig();
         QVERIFY(!query->allRowsRead());
+        const qsizetype opened = query->recordCount();
         resetPeakMemory();
         const qint64 before = qint64(memoryStatus("VmRSS"));
         bool fileSeenEarly = false;
@@ -262,7 +263,13 @@ private slots:
         QVERIFY(saved);
         QVERIFY2(!fileSeenEarly, "the file must appear only when complete");
         QVERIFY(reports > 1);
+        // Saving read on a statement of its own and left the data set's
+        // reading where it was; the data set reads on from there.
+        QCOMPARE(query->recordCount(), opened);
+        QVERIFY(!query->allRowsRead());
+        query->fetchAll();
         QCOMPARE(query->recordCount(), bigRows + awkwardCount);
+        QVERIFY(query->allRowsRead());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("big.csv"), QStringLiteral("reference.jsonl")}));
 
@@ -271,9 +278,10 @@ private slots:
                   driverName(currentDriver()), bigRows + awkwardCount, double(executePeak) / 1e6,
                   double(ownPeak) / 1e6, double(savePeak) / 1e6,
                   double(QFileInfo(path).size()) / 1e6);
-            QVERIFY2(savePeak - ownPeak - executePeak < 8 * 1024 * 1024,
-                     qPrintable(QStringLiteral("saving took %1 bytes beyond the data set's own %2 and an execution's %3")
-                                    .arg(savePeak - ownPeak - executePeak).arg(ownPeak).arg(executePeak)));
+            // The data set's own rows are not read for saving.
+            QVERIFY2(savePeak - executePeak < 8 * 1024 * 1024,
+                     qPrintable(QStringLiteral("saving took %1 bytes beyond an execution's %2 (the data set's own: %3)")
+                                    .arg(savePeak - executePeak).arg(executePeak).arg(ownPeak)));
         }
         const QString complaint = compareWithPython(path, reference, QStringLiteral("id,name,amount,born,flag"));
         QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
@@ -365,6 +373,33 @@ private slots:
                                              QString::fromStdString(expected[row][column].value_or("<null>")))));
         database->exec("DROP TABLE t");
         database->exec("DROP TABLE t2");
+    }
+
+    // Rows only the window's connection sees are saved whole while the data
+    // set still reads them.
+    void aTemporaryTableIsSavedWhole()
+    {
+        for (const char* sql : {"CREATE TEMPORARY TABLE only_here (id INTEGER, name VARCHAR(40))",
+                                "INSERT INTO only_here SELECT id, name FROM big WHERE id <= 1000"}) {
+            odbc::Statement statement(connection->odbc());
+            statement.execDirect(sql);
+        }
+        query->close();
+        query->setSQL({QStringLiteral("SELECT id, name FROM only_here ORDER BY id")});
+        query->open();
+        QVERIFY(!query->allRowsRead());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("only_here.csv"));
+        QVERIFY(saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; }));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray expected = "id,name\r\n";
+        for (int id = 1; id <= 1000; ++id)
+            expected += QByteArray::number(id) + ",name " + QByteArray::number(id) + "\r\n";
+        QCOMPARE(file.readAll(), expected);
+        query->close();
+        odbc::Statement drop(connection->odbc());
+        drop.execDirect("DROP TABLE only_here");
     }
 
     void aCancelLeavesNoFile()

@@ -18,5 +18,11 @@ std::string delimitedField(std::string_view value, Delimiter delimiter);
 // LF for tab).
 std::string delimitedLine(const std::vector<CellValue>& fields, Delimiter delimiter);
 
+// The same, a piece at a time onto a line being made: a value (nothing for
+// NULL), the separator before every value but the first, the line end.
+void appendValue(std::string& line, std::optional<std::string_view> value, Delimiter delimiter);
+void appendSeparator(std::string& line, Delimiter delimiter);
+void appendLineEnd(std::string& line, Delimiter delimiter);
+
 // Bytes as upper-case hexadecimal digits, two per byte, nothing between.
 std::string hexText(std::string_view bytes);

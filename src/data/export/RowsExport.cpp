@@ -1,7 +1,9 @@
 #include "data/export/RowsExport.h"
 
 #include "core/Exception.h"
+#include "data/export/LineWriter.h"
 #include "data/sets/FieldType.h"
+#include "data/sets/RowReading.h"
 #include "data/sets/TDataSet.h"
 
 #include <QIODevice>
@@ -15,22 +17,6 @@ namespace {
 // Progress is told often enough for a smooth bar, rarely enough to cost
 // nothing measurable.
 constexpr qsizetype progressEvery = 256;
-
-void write(QIODevice& device, const std::string& text)
-{
-    if (device.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        throw Exception("The rows cannot be written: " + device.errorString().toStdString());
-}
-
-// The current row of rows read again as a line, its columns those fields.
-std::string readRowLine(RowReading& rows, const std::vector<TField>& fields, Delimiter delimiter,
-                        ValueText style)
-{
-    std::vector<CellValue> values;
-    for (size_t column = 0; column < fields.size(); ++column)
-        values.push_back(exportedValue(fields[column], rows.value(column), style));
-    return delimitedLine(values, delimiter);
-}
 
 } // namespace
 
@@ -59,10 +45,12 @@ bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, Val
     std::vector<TField> fields;
     for (int index = 0; index < dataSet.fieldCount(); ++index)
         fields.push_back(dataSet.fields(index));
-    write(device, titleLine(dataSet, delimiter));
-    qsizetype written = 0;
-    for (;; ++written) {
-        if (written % progressEvery == 0) {
+    LineWriter writer(device, std::move(fields), delimiter, style);
+    writer.appendText(titleLine(dataSet, delimiter));
+    for (qsizetype told = -progressEvery;;) {
+        const qsizetype written = writer.rows();
+        if (written - told >= progressEvery) {
+            told = written;
             // The total is the data set's row count once it holds every row;
             // the rows read again may have changed since, so never below.
             if (!progress(written, std::max(dataSet.recordCount(), written), dataSet.allRowsRead()))
@@ -71,11 +59,11 @@ bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, Val
             if (!dataSet.Active())
                 throw Exception("The rows were closed before all of them were written.");
         }
-        if (!rows->next())
+        if (rows->readBlock(writer) == 0)
             break;
-        write(device, readRowLine(*rows, fields, delimiter, style));
     }
-    return progress(written, written, true);
+    writer.flush();
+    return progress(writer.rows(), writer.rows(), true);
 }
 
 bool saveRowsAsCsv(TDataSet& dataSet, const QString& path, const RowProgress& progress)

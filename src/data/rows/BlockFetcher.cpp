@@ -1,7 +1,7 @@
 #include "data/rows/BlockFetcher.h"
 
 #include "core/Exception.h"
-#include "data/rows/RowStore.h"
+#include "data/rows/RowSink.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
 
@@ -311,7 +311,7 @@ BlockFetcher::~BlockFetcher()
     buffers_->release();
 }
 
-size_t BlockFetcher::fetchBlock(RowStore& store)
+size_t BlockFetcher::fetchBlock(RowSink& store)
 {
     if (failure_)
         std::rethrow_exception(failure_);

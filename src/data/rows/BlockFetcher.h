@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-class RowStore;
+class RowSink;
 
 // Reads a row set in blocks through bound column buffers (one fetch call per
-// block) and appends the rows to a row store. Every column is bound as UTF-8
-// text; a column marked null-only is bound with a tiny buffer and only its
-// NULL flag is kept, so long text and binary contents are never read. Every
-// other value is stored whole: one longer than its buffer is read again from
-// the same cursor, on its own row.
+// block) and appends the rows to a sink, such as a row store. Every column is
+// bound as UTF-8 text; a column marked null-only is bound with a tiny buffer
+// and only its NULL flag is kept, so long text and binary contents are never
+// read. Every other value is given whole: one longer than its buffer is read
+// again from the same cursor, on its own row.
 class BlockFetcher {
 public:
     static constexpr size_t kBlockRows = 256;
@@ -42,7 +42,7 @@ public:
     // this call and every later one throw that row's diagnostics, or a
     // message of its own where the driver gave none, and the cursor is
     // closed.
-    size_t fetchBlock(RowStore& store);
+    size_t fetchBlock(RowSink& store);
     bool atEnd() const { return atEnd_; }
     // Rows read from the driver and appended so far.
     size_t rowsFetched() const { return rowsFetched_; }

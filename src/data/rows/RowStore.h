@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/rows/CellValue.h"
+#include "data/rows/RowSink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,18 +23,18 @@ class ByteArena;
 // views cell() gives stay valid until reset() or the store's end, whatever
 // is read or changed in between. Reading changes what stays resident: one
 // store is not for two threads at once, readers included.
-class RowStore {
+class RowStore final : public RowSink {
 public:
     // Row data held in memory at most, by default.
     static constexpr size_t kMemoryBudget = size_t(256) << 20;
     static constexpr size_t kGroupRows = 64;
 
     explicit RowStore(size_t columnCount = 0, size_t memoryBudget = kMemoryBudget);
-    ~RowStore();
+    ~RowStore() override;
     RowStore(RowStore&&) noexcept;
     RowStore& operator=(RowStore&&) noexcept;
 
-    size_t columnCount() const { return columnCount_; }
+    size_t columnCount() const override { return columnCount_; }
     size_t rowCount() const { return rowCount_; }
 
     CellView cell(size_t row, size_t column) const;
@@ -42,7 +43,7 @@ public:
     // Each row is given as columnCount() cells. Appending throws once the
     // temporary file could not take more rows (a full disk): the rows held
     // stay usable, and edits still go to memory.
-    void append(std::span<const CellView> row);
+    void append(std::span<const CellView> row) override;
     void insert(size_t position, std::span<const CellView> row);
     void replace(size_t position, std::span<const CellView> row);
     void insert(size_t position, const RowValues& row);

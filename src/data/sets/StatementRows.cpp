@@ -1,10 +1,14 @@
 #include "data/sets/StatementRows.h"
 
 #include "core/Exception.h"
+#include "data/rows/BlockFetcher.h"
+#include "data/rows/RowSink.h"
 
 StatementRows::StatementRows(odbc::Statement statement, std::vector<bool> binary)
     : statement_(std::move(statement))
     , binary_(std::move(binary))
+    , values_(binary_.size())
+    , cells_(binary_.size())
 {
     if (statement_.numResultCols() < SQLSMALLINT(binary_.size()))
         throw Exception("The rows read again have fewer columns than the rows shown.");
@@ -15,13 +19,17 @@ StatementRows::~StatementRows()
     statement_.closeCursor();
 }
 
-bool StatementRows::next()
+size_t StatementRows::readBlock(RowSink& sink)
 {
-    return statement_.fetch();
-}
-
-CellValue StatementRows::value(size_t column)
-{
-    const auto number = SQLUSMALLINT(column + 1);
-    return binary_[column] ? statement_.bytes(number) : statement_.text(number);
+    size_t rows = 0;
+    while (rows < BlockFetcher::kBlockRows && statement_.fetch()) {
+        for (size_t column = 0; column < binary_.size(); ++column) {
+            const auto number = SQLUSMALLINT(column + 1);
+            values_[column] = binary_[column] ? statement_.bytes(number) : statement_.text(number);
+            cells_[column] = values_[column] ? CellView{*values_[column], false, false} : CellView{};
+        }
+        sink.append(cells_);
+        ++rows;
+    }
+    return rows;
 }

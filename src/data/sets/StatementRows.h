@@ -1,12 +1,14 @@
 #pragma once
 
+#include "data/rows/CellValue.h"
 #include "data/sets/RowReading.h"
 #include "odbc/Statement.h"
 
 #include <vector>
 
 // The rows of an executed statement's row set, each value read whole with
-// SQLGetData in parts as it is asked for, so that only one value is held.
+// SQLGetData in parts, so that only one row's values are held. For row sets
+// with binary columns, which block fetching would give as the driver's text.
 class StatementRows final : public RowReading {
 public:
     // binary[i] tells whether column i is read as raw bytes.
@@ -15,10 +17,11 @@ public:
     StatementRows(const StatementRows&) = delete;
     StatementRows& operator=(const StatementRows&) = delete;
 
-    bool next() override;
-    CellValue value(size_t column) override;
+    size_t readBlock(RowSink& sink) override;
 
 private:
     odbc::Statement statement_;
     std::vector<bool> binary_;
+    std::vector<CellValue> values_;
+    std::vector<CellView> cells_;
 };

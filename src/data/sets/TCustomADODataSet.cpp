@@ -3,17 +3,21 @@
 #include "core/Exception.h"
 #include "data/rows/BlockFetcher.h"
 #include "data/rows/RowStore.h"
+#include "data/sets/FetchedRows.h"
 #include "data/sets/FieldNames.h"
 #include "data/sets/FieldType.h"
+#include "data/sets/RowsOnOwnConnection.h"
 #include "data/sets/StatementRows.h"
 #include "data/sets/TADOConnection.h"
 #include "data/write/UpdateWriter.h"
 #include "odbc/Connection.h"
+#include "odbc/Environment.h"
 #include "odbc/dialect/Dialect.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -187,19 +191,48 @@ qsizetype TCustomADODataSet::storedRowCount() const
     return qsizetype(store_->rowCount());
 }
 
-// The rest of the row set is read first, as for a write: the file is then the
-// same rows as the data set's, and a failed read is told rather than hidden.
-// The same statement then runs again on a statement of its own, with the same
-// NULL parameters; hidden row-identifier columns are not read.
+// The same statement runs again on a statement of its own, with the same NULL
+// parameters, beside the data set's own reading: the rows leave without
+// waiting for the data set to hold them all, and its store does not grow.
+// Where the driver would read the rest of the data set's open cursor into its
+// memory for that, they go through a connection of their own if they can. After a failed
+// read the rows held are not the row set, and that is told rather than
+// hidden. Hidden row-identifier columns are not read.
 std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
 {
     if (!statement_)
         fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    requireAllRows();
+    if (readFailure_)
+        std::rethrow_exception(readFailure_);
+    const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
+    std::unique_ptr<odbc::Connection> own;
+    std::optional<odbc::Statement> again;
+    if (fetcher_ && dialect.executeReadsOpenCursors) {
+        // What only this connection sees (a temporary table, an in-memory
+        // database) is not there: then the rest is read after all.
+        try {
+            own = std::make_unique<odbc::Connection>(*odbc::Environment::instance());
+            own->open(connection_.ConnectionString().toStdString());
+            again.emplace(execute(*own));
+        } catch (const std::exception&) {
+            own.reset();
+            requireAllRows();
+        }
+    }
+    if (!again)
+        again.emplace(execute(connection_.odbc()));
     std::vector<bool> binary;
     for (int index = 0; index < fieldCount(); ++index)
         binary.push_back(isBinary(fields(index).dataType()));
-    return std::make_unique<StatementRows>(execute(connection_.odbc()), std::move(binary));
+    const size_t columns = binary.size();
+    std::unique_ptr<RowReading> rows;
+    if (std::find(binary.begin(), binary.end(), true) != binary.end())
+        rows = std::make_unique<StatementRows>(std::move(*again), std::move(binary));
+    else
+        rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading);
+    if (own)
+        return std::make_unique<RowsOnOwnConnection>(std::move(own), std::move(rows));
+    return rows;
 }
 
 // Every write first reads the rest of the row set, so that no read cursor is

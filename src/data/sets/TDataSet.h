@@ -70,8 +70,9 @@ public:
     CellValue wholeValue(qsizetype row, const TField& field);
     // The row set read again from the data source, from its first row, on a
     // statement of its own: values as stored there, never a change not yet
-    // posted. Throws Exception when it cannot be read again (the default),
-    // and a failed read's failure where the rows held are only a part.
+    // posted, the rows this data set holds left as they are. Throws Exception
+    // when it cannot be read again (the default), and a failed read's failure
+    // where the rows held are only a part.
     virtual std::unique_ptr<RowReading> readAgain();
     // Reads rows up to this one if they are not read yet; false when the
     // row set is shorter.

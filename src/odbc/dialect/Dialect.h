@@ -115,6 +115,11 @@ struct Dialect {
     // How a value longer than its fetch buffer is read again whole.
     CutValueReading cutValueReading = CutValueReading::RowByRow;
 
+    // Executing a statement makes the driver read the rest of another open
+    // cursor of the connection into its memory first: rows read beside an
+    // open cursor then go through a connection of their own.
+    bool executeReadsOpenCursors = false;
+
     // The expression in a form that "=" compares exactly; empty where it
     // needs none.
     std::string exactText(const std::string& expression) const;

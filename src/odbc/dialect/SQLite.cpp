@@ -39,6 +39,8 @@ const Dialect& sqlite()
         // The driver refuses SQLSetPos on a streaming cursor and answers
         // SQLGetData from the block's last row.
         .cutValueReading = CutValueReading::RowByRow,
+        // It steps one statement of a connection at a time.
+        .executeReadsOpenCursors = true,
     };
     return kind;
 }

@@ -1,0 +1,54 @@
+#include "data/export/LineWriter.h"
+
+#include "core/Exception.h"
+#include "data/sets/FieldType.h"
+
+#include <QIODevice>
+
+namespace {
+
+constexpr size_t kFlushBytes = size_t(1) << 20;
+
+} // namespace
+
+LineWriter::LineWriter(QIODevice& device, std::vector<TField> fields, Delimiter delimiter, ValueText style)
+    : device_(device), fields_(std::move(fields)), delimiter_(delimiter), style_(style)
+{
+    for (const TField& field : fields_) {
+        const FieldType type = field.dataType();
+        converted_.push_back(isBinary(type) || (style == ValueText::AsShown && !showsTypeNameOnly(type)));
+    }
+    buffer_.reserve(2 * kFlushBytes);
+}
+
+void LineWriter::append(std::span<const CellView> row)
+{
+    for (size_t column = 0; column < fields_.size(); ++column) {
+        if (column > 0)
+            appendSeparator(buffer_, delimiter_);
+        const CellView& cell = row[column];
+        if (cell.null)
+            continue;
+        if (converted_[column])
+            appendValue(buffer_, exportedValue(fields_[column], cell.value(), style_), delimiter_);
+        else
+            appendValue(buffer_, cell.text, delimiter_);
+    }
+    appendLineEnd(buffer_, delimiter_);
+    ++rows_;
+    if (buffer_.size() >= kFlushBytes)
+        flush();
+}
+
+void LineWriter::appendText(std::string_view text)
+{
+    buffer_ += text;
+}
+
+void LineWriter::flush()
+{
+    const auto size = qint64(buffer_.size());
+    if (device_.write(buffer_.data(), size) != size)
+        throw Exception("The rows cannot be written: " + device_.errorString().toStdString());
+    buffer_.clear();
+}
