@@ -19,7 +19,7 @@ int IndicatorHeader::markedRow() const
     if (!dataSet)
         return -1;
     // An open data set without rows marks its one blank row.
-    return int(std::max<qsizetype>(dataSet->recNo(), 0));
+    return model_.rowOf(std::max<qsizetype>(dataSet->recNo(), 0));
 }
 
 void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
