@@ -1,6 +1,7 @@
 #include "GuiTest.h"
 
 #include "data/sets/TDataSet.h"
+#include "view/DataSetModel.h"
 #include "view/IndicatorHeader.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
@@ -92,9 +93,9 @@ class TestGridReach : public QObject {
     QString shownAt(QPoint point) const { return grid->indexAt(point).data().toString(); }
 
     // The grid shows this row as its current one: the highlighted cell on
-    // screen holds the row's own values, the row above it the values of the
-    // row before, the indicator marks it and the row bar stands at its share
-    // of all rows.
+    // screen holds the row's own values, the rows on screen above and below
+    // it the values of the rows before and after, the indicator marks it and
+    // the row bar stands at its share of all rows.
     void verifyShowsCurrent(qsizetype row, qsizetype count)
     {
         QCOMPARE(rows->recNo(), row);
@@ -106,6 +107,8 @@ class TestGridReach : public QObject {
         QCOMPARE(current.siblingAtColumn(1).data().toString(), QString::number(row, 16));
         if (row > 0 && cell.top() >= kRowHeight)
             QCOMPARE(shownAt(cell.center() - QPoint(0, kRowHeight)), QString::number(row - 1));
+        if (row < count - 1 && cell.bottom() + kRowHeight < grid->viewport()->height())
+            QCOMPARE(shownAt(cell.center() + QPoint(0, kRowHeight)), QString::number(row + 1));
         auto* indicator = qobject_cast<IndicatorHeader*>(grid->verticalHeader());
         QVERIFY(indicator);
         QCOMPARE(indicator->markedRow(), current.row());
@@ -171,6 +174,37 @@ private slots:
         for (const QKeyCombination key : keys)
             press(key.key(), key.keyboardModifiers());
         verifyShowsCurrent(start + rowsOn + qsizetype(pagesOn) * page(), count);
+    }
+
+    // The model shows the records around the current one; a step off its
+    // first or last one scrolls the screen by one row, as anywhere else (the
+    // view may align the rows anew by a few pixels).
+    void aStepOffTheShownRecordsScrollsOneRow_data()
+    {
+        QTest::addColumn<QList<qsizetype>>("visits");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qsizetype>("reached");
+        constexpr qsizetype window = DataSetModel::windowLimit;
+        QTest::newRow("Down off the last") << QList<qsizetype>{window - 1} << int(Qt::Key_Down) << window;
+        QTest::newRow("Up off the first") << QList<qsizetype>{kRows - 1, kRows - window} << int(Qt::Key_Up)
+                                          << kRows - window - 1;
+    }
+
+    void aStepOffTheShownRecordsScrollsOneRow()
+    {
+        QFETCH(QList<qsizetype>, visits);
+        QFETCH(int, key);
+        QFETCH(qsizetype, reached);
+        show(kRows);
+        for (const qsizetype row : visits) {
+            rows->setRecNo(row);
+            QCoreApplication::processEvents();
+        }
+        const int top = grid->visualRect(grid->currentIndex()).top();
+        press(Qt::Key(key));
+        const int moved = grid->visualRect(grid->currentIndex()).top() - top;
+        QVERIFY2(qAbs(moved) < kRowHeight, qPrintable(QString::number(moved)));
+        verifyShowsCurrent(reached, kRows);
     }
 
     void endsPutTheRowBarAtItsEnds()
