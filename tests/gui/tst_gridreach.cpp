@@ -119,6 +119,22 @@ class TestGridReach : public QObject {
                  qPrintable(QStringLiteral("bar %1 of %2 for row %3").arg(bar->value()).arg(bar->maximum()).arg(row)));
     }
 
+    // Where a part of the row bar is on screen.
+    QRect rowBarPart(QStyle::SubControl part) const
+    {
+        const QScrollBar* bar = grid->rowScrollBar();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+    }
+
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(grid.get(), key, modifiers);
@@ -236,17 +252,8 @@ private slots:
         QFETCH(qsizetype, slack);
         show(kRows);
         QScrollBar* bar = grid->rowScrollBar();
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = bar->orientation();
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.pageStep = bar->pageStep();
-        option.singleStep = bar->singleStep();
-        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        const QRect handle = rowBarPart(QStyle::SC_ScrollBarSlider);
+        const QRect groove = rowBarPart(QStyle::SC_ScrollBarGroove);
         const int travel = groove.height() - handle.height();
         const QPoint from = handle.center();
         const QPoint to = from + QPoint(0, int(travel * share) + (share >= 1.0 ? handle.height() : 0));
@@ -258,6 +265,36 @@ private slots:
         const qsizetype reached = rows->recNo();
         QVERIFY2(qAbs(reached - nearRow) <= slack, qPrintable(QString::number(reached)));
         verifyShowsCurrent(reached, kRows);
+    }
+
+    // An arrow of the row bar moves on by at least one row, and by no more
+    // than the rows one position of the bar stands for (two, for three
+    // thousand million rows on an int bar).
+    void theRowBarArrowsMoveOnARow_data()
+    {
+        QTest::addColumn<int>("arrow");
+        QTest::addColumn<qsizetype>("start");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("down past 2^31") << int(QStyle::SC_ScrollBarAddLine) << kIntEnd << 1;
+        QTest::newRow("down between two rows of a position") << int(QStyle::SC_ScrollBarAddLine) << kIntEnd + 2 << 1;
+        QTest::newRow("up past 2^31") << int(QStyle::SC_ScrollBarSubLine) << kIntEnd + 1 << -1;
+        QTest::newRow("up from the last row") << int(QStyle::SC_ScrollBarSubLine) << kRows - 1 << -1;
+    }
+
+    void theRowBarArrowsMoveOnARow()
+    {
+        QFETCH(int, arrow);
+        QFETCH(qsizetype, start);
+        QFETCH(int, direction);
+        show(kRows);
+        rows->setRecNo(start);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(grid->rowScrollBar(), Qt::LeftButton, {},
+                          rowBarPart(QStyle::SubControl(arrow)).center());
+        QCoreApplication::processEvents();
+        const qsizetype moved = (rows->recNo() - start) * direction;
+        QVERIFY2(moved >= 1 && moved <= 2, qPrintable(QString::number(moved)));
+        verifyShowsCurrent(rows->recNo(), kRows);
     }
 
     // Clicks far down the rows make the clicked row current.
