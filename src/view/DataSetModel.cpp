@@ -139,6 +139,12 @@ int DataSetModel::rowOf(qsizetype record) const
     return row >= 0 && row < shownRows_ ? int(row) : -1;
 }
 
+int DataSetModel::currentRow() const
+{
+    TDataSet* dataSet = openDataSet();
+    return rowOf(dataSet ? std::max<qsizetype>(dataSet->recNo(), 0) : 0);
+}
+
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())

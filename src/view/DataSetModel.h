@@ -29,6 +29,9 @@ public:
     // -1 when the record is outside the window.
     qsizetype recordOf(int row) const { return first_ + row; }
     int rowOf(qsizetype record) const;
+    // The model row of the current record (of the one blank row while there
+    // is none), -1 outside the window.
+    int currentRow() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

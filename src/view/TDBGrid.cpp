@@ -360,7 +360,7 @@ void TDBGrid::openEditor(EditorStart start)
 {
     if (!editable(currentField()))
         return;
-    const QModelIndex index = model_->index(model_->rowOf(std::max<qsizetype>(dataSet()->recNo(), 0)), column_);
+    const QModelIndex index = model_->index(model_->currentRow(), column_);
     if (!index.isValid() || !edit(index, AllEditTriggers, nullptr) || !editor_)
         return;
     if (start == EditorStart::SelectAll)
@@ -548,8 +548,7 @@ void TDBGrid::syncCurrent()
     syncing_ = true;
     TDataSet* dataSet = this->dataSet();
     column_ = std::clamp(column_, 0, model_->columnCount() - 1);
-    const int row = dataSet ? model_->rowOf(std::max<qsizetype>(dataSet->recNo(), 0)) : 0;
-    const QModelIndex index = model_->index(row, column_);
+    const QModelIndex index = model_->index(model_->currentRow(), column_);
     if (index != currentIndex() || !dataSet)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     showHighlight();
