@@ -11,9 +11,10 @@ class TField;
 // field, one row per record. A closed or missing data set, and an open one
 // without rows, still show one blank row (and the closed one one blank
 // column). Cells are read from the data set only as the view paints them.
-// The views count rows in ints and pixels in ints; past windowLimit records
-// the model shows a window of that many, which moves to keep the current
-// record in it. Model rows are window rows; records are the data set's.
+// Qt's views count rows, and the pixels of all rows, in ints and keep some
+// bytes a row; past windowLimit records the model shows a window of that
+// many, which moves to keep the current record in it. Model rows are window
+// rows; records are the data set's.
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
