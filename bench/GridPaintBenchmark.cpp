@@ -7,6 +7,7 @@
 #include "catalogue/TADOTable.h"
 #include "data/sets/TADOConnection.h"
 #include "odbc/Environment.h"
+#include "view/DataSetModel.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
 
@@ -72,7 +73,8 @@ private slots:
         QFETCH(qsizetype, row);
         table_.setRecNo(row);
         QCoreApplication::processEvents();
-        QCOMPARE(grid_->currentIndex().row(), int(row));
+        const auto* model = qobject_cast<const DataSetModel*>(grid_->model());
+        QCOMPARE(model->recordOf(grid_->currentIndex().row()), row);
         QBENCHMARK {
             grid_->viewport()->repaint();
         }

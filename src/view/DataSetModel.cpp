@@ -44,11 +44,12 @@ void DataSetModel::rebind()
         if (bound) {
             connections_ << connect(bound, &TDataSet::rowsInserted, this, &DataSetModel::followRows)
                          << connect(bound, &TDataSet::rowsRemoved, this, &DataSetModel::followRows)
-                         << connect(bound, &TDataSet::rowChanged, this, [this](qsizetype row) {
-                                if (row >= 0 && row < shownRows_)
-                                    emit dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
+                         << connect(bound, &TDataSet::rowChanged, this, [this](qsizetype record) {
+                                const int row = rowOf(record);
+                                if (row >= 0)
+                                    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
                             })
-                         << connect(bound, &TDataSet::currentChanged, this, &DataSetModel::currentChanged);
+                         << connect(bound, &TDataSet::currentChanged, this, &DataSetModel::followCurrent);
         }
         rebuild();
         return;
@@ -58,13 +59,15 @@ void DataSetModel::rebind()
         return;
     }
     emit headerDataChanged(Qt::Vertical, 0, shownRows_ - 1);
-    emit currentChanged();
+    followCurrent();
 }
 
 void DataSetModel::rebuild()
 {
     beginResetModel();
     shownActive_ = openDataSet() != nullptr;
+    first_ = 0;
+    first_ = placedFirst();
     shownRows_ = rowCount();
     endResetModel();
     emit currentChanged();
@@ -73,8 +76,13 @@ void DataSetModel::rebuild()
 // Rows come and go in the data set before it tells; the view needs the new
 // count and a repaint of the rows from the first one that moved, which also
 // covers the one blank row of an empty data set taking its first record.
+// Rows that go can take the window's end, and the current record with it,
+// past the last record: the window then moves back.
 void DataSetModel::followRows(qsizetype first)
 {
+    const qsizetype placed = placedFirst();
+    const qsizetype by = placed - first_;
+    first_ = placed;
     const int rows = rowCount();
     if (rows > shownRows_) {
         beginInsertRows({}, shownRows_, rows - 1);
@@ -85,8 +93,56 @@ void DataSetModel::followRows(qsizetype first)
         shownRows_ = rows;
         endRemoveRows();
     }
-    const int from = int(std::clamp<qsizetype>(first, 0, rows - 1));
+    if (by != 0) {
+        emit windowMoved(by);
+        first = first_;
+    }
+    const int from = int(std::clamp<qsizetype>(first - first_, 0, rows - 1));
     emit dataChanged(index(from, 0), index(rows - 1, columnCount() - 1));
+}
+
+void DataSetModel::followCurrent()
+{
+    const qsizetype placed = placedFirst();
+    if (placed != first_)
+        moveWindow(placed);
+    emit currentChanged();
+}
+
+qsizetype DataSetModel::placedFirst() const
+{
+    TDataSet* dataSet = openDataSet();
+    const qsizetype records = dataSet ? dataSet->recordCount() : 0;
+    if (records <= windowLimit)
+        return 0;
+    const qsizetype current = std::max<qsizetype>(dataSet->recNo(), 0);
+    qsizetype first = first_;
+    if (current < first || current >= first + windowLimit)
+        first = current - windowLimit / 2;
+    return std::clamp<qsizetype>(first, 0, records - windowLimit);
+}
+
+// The window keeps its size while it moves: the rows the view knows show
+// other records.
+void DataSetModel::moveWindow(qsizetype first)
+{
+    const qsizetype by = first - first_;
+    first_ = first;
+    emit windowMoved(by);
+    emit dataChanged(index(0, 0), index(shownRows_ - 1, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, 0, shownRows_ - 1);
+}
+
+int DataSetModel::rowOf(qsizetype record) const
+{
+    const qsizetype row = record - first_;
+    return row >= 0 && row < shownRows_ ? int(row) : -1;
+}
+
+int DataSetModel::currentRow() const
+{
+    TDataSet* dataSet = openDataSet();
+    return rowOf(dataSet ? std::max<qsizetype>(dataSet->recNo(), 0) : 0);
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
@@ -95,7 +151,7 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
         return 0;
     TDataSet* dataSet = openDataSet();
     const qsizetype records = dataSet ? dataSet->recordCount() : 0;
-    return int(std::clamp<qsizetype>(records, 1, std::numeric_limits<int>::max()));
+    return int(std::clamp<qsizetype>(records - first_, 1, windowLimit));
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
@@ -114,9 +170,9 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     TDataSet* dataSet = openDataSet();
     switch (role) {
     case Qt::DisplayRole:
-        return field->displayText(dataSet->cell(index.row(), *field));
+        return field->displayText(dataSet->cell(recordOf(index.row()), *field));
     case Qt::EditRole:
-        return field->editText(dataSet->cell(index.row(), *field));
+        return field->editText(dataSet->cell(recordOf(index.row()), *field));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(field->alignment());
     default:

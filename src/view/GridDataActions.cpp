@@ -6,6 +6,7 @@
 #include "data/sets/FieldType.h"
 #include "data/sets/TDataSet.h"
 #include "view/DataPresenter.h"
+#include "view/DataSetModel.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
 
@@ -100,9 +101,10 @@ bool GridDataActions::eventFilter(QObject* object, QEvent* event)
         // The press made the clicked cell current; where it could not (the
         // row left would not post), the menu would act on another cell.
         const QModelIndex clicked = grid_.indexAt(grid_.viewport()->mapFromGlobal(request->globalPos()));
+        const auto* model = qobject_cast<const DataSetModel*>(clicked.model());
         const TDataSet* rows = dataSet();
-        if (clicked.isValid() && rows && rows->recNo() >= 0
-            && (clicked.row() != rows->recNo() || clicked.column() != grid_.currentColumn()))
+        if (model && rows && rows->recNo() >= 0
+            && (model->recordOf(clicked.row()) != rows->recNo() || clicked.column() != grid_.currentColumn()))
             return true;
         popup(request->globalPos());
     } else {

@@ -15,11 +15,8 @@ IndicatorHeader::IndicatorHeader(DataSetModel& model, QWidget* parent)
 
 int IndicatorHeader::markedRow() const
 {
-    TDataSet* dataSet = model_.openDataSet();
-    if (!dataSet)
-        return -1;
     // An open data set without rows marks its one blank row.
-    return int(std::max<qsizetype>(dataSet->recNo(), 0));
+    return model_.openDataSet() ? model_.currentRow() : -1;
 }
 
 void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

@@ -5,14 +5,13 @@
 #include "view/CellEditor.h"
 #include "view/DataSetModel.h"
 #include "view/IndicatorHeader.h"
+#include "view/RowBarScale.h"
 #include "view/TDataSource.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
-
-#include <limits>
 
 namespace {
 
@@ -67,6 +66,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(
 
     connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::applyDefaultColumns);
     connect(model_, &DataSetModel::currentChanged, this, &TDBGrid::syncCurrent);
+    connect(model_, &DataSetModel::windowMoved, this, &TDBGrid::keepRowsInPlace);
     // The view's own bar follows the visible rows; the one shown in its
     // place follows the current record. The view's bar stays at work, hidden,
     // for the view's scrolling and the wheel.
@@ -360,8 +360,8 @@ void TDBGrid::openEditor(EditorStart start)
 {
     if (!editable(currentField()))
         return;
-    const QModelIndex index = model_->index(int(std::max<qsizetype>(dataSet()->recNo(), 0)), column_);
-    if (!edit(index, AllEditTriggers, nullptr) || !editor_)
+    const QModelIndex index = model_->index(model_->currentRow(), column_);
+    if (!index.isValid() || !edit(index, AllEditTriggers, nullptr) || !editor_)
         return;
     if (start == EditorStart::SelectAll)
         editor_->selectAll();
@@ -401,15 +401,16 @@ void TDBGrid::clickCell(const QModelIndex& index, bool edit)
     if (!dataSet)
         return;
     const qsizetype currentRow = std::max<qsizetype>(dataSet->recNo(), 0);
-    if (index.row() == currentRow && index.column() == column_) {
+    const qsizetype clicked = model_->recordOf(index.row());
+    if (clicked == currentRow && index.column() == column_) {
         if (!editor_ && edit)
             openEditor(EditorStart::SelectAll);
         return;
     }
     writeCell();
     closeCellEditor();
-    if (index.row() != dataSet->recNo())
-        dataSet->setRecNo(index.row());
+    if (clicked != dataSet->recNo())
+        dataSet->setRecNo(clicked);
     column_ = index.column();
     syncCurrent();
 }
@@ -417,11 +418,14 @@ void TDBGrid::clickCell(const QModelIndex& index, bool edit)
 void TDBGrid::clickIndicator(int row)
 {
     TDataSet* dataSet = this->dataSet();
-    if (!dataSet || row < 0 || row == dataSet->recNo())
+    if (!dataSet || row < 0)
+        return;
+    const qsizetype clicked = model_->recordOf(row);
+    if (clicked == dataSet->recNo())
         return;
     writeCell();
     closeCellEditor();
-    dataSet->setRecNo(row);
+    dataSet->setRecNo(clicked);
 }
 
 // A move of the bar is a move to that record, leaving the old row as any
@@ -433,7 +437,7 @@ void TDBGrid::followRowBar()
         showCurrentOnRowBar();
         return;
     }
-    const qsizetype target = rowBar_->value();
+    const qsizetype target = RowBarScale(dataSet->recordCount()).record(rowBar_->value());
     if (target == dataSet->recNo())
         return;
     writeCell();
@@ -445,12 +449,23 @@ void TDBGrid::followRowBar()
 void TDBGrid::showCurrentOnRowBar()
 {
     TDataSet* dataSet = this->dataSet();
-    const int records = dataSet ? int(std::min<qsizetype>(dataSet->recordCount(), std::numeric_limits<int>::max())) : 0;
+    const qsizetype records = dataSet ? dataSet->recordCount() : 0;
+    const RowBarScale scale(records);
     const QSignalBlocker quiet(rowBar_);
-    rowBar_->setRange(0, std::max(records - 1, 0));
-    rowBar_->setPageStep(std::max(1, viewport()->height() / designRowHeight));
-    rowBar_->setValue(dataSet ? int(std::max<qsizetype>(dataSet->recNo(), 0)) : 0);
+    rowBar_->setRange(0, scale.maximum());
+    rowBar_->setPageStep(std::max(1, scale.distance(viewport()->height() / designRowHeight)));
+    rowBar_->setValue(dataSet ? scale.position(std::max<qsizetype>(dataSet->recNo(), 0)) : 0);
     rowBar_->setEnabled(records > 1);
+}
+
+// The records on screen stay where they were when the model's window moves
+// under the view; moving to the current record then scrolls as always.
+void TDBGrid::keepRowsInPlace(qsizetype by)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const qsizetype step = verticalScrollMode() == ScrollPerPixel ? designRowHeight : 1;
+    const qsizetype value = bar->value() - by * step;
+    bar->setValue(int(std::clamp<qsizetype>(value, bar->minimum(), bar->maximum())));
 }
 
 bool TDBGrid::eventFilter(QObject* object, QEvent* event)
@@ -533,8 +548,7 @@ void TDBGrid::syncCurrent()
     syncing_ = true;
     TDataSet* dataSet = this->dataSet();
     column_ = std::clamp(column_, 0, model_->columnCount() - 1);
-    const int row = dataSet ? int(std::max<qsizetype>(dataSet->recNo(), 0)) : 0;
-    const QModelIndex index = model_->index(row, column_);
+    const QModelIndex index = model_->index(model_->currentRow(), column_);
     if (index != currentIndex() || !dataSet)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     showHighlight();

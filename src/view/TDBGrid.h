@@ -71,6 +71,7 @@ private:
     void clickIndicator(int row);
     void followRowBar();
     void showCurrentOnRowBar();
+    void keepRowsInPlace(qsizetype by);
     void leaveGrid(QWidget* newFocus);
 
     // Writes the editor's text into the current field when it was changed;
