@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace odbc {
 
@@ -59,6 +60,12 @@ public:
     Statement tables();
     Statement columns(const std::string& tablePattern);
 
+    // Whether a statement that may have changed what this session sees (a
+    // temporary table, an attached database, a setting) has run on it, so
+    // that another connection to the same data source may read otherwise.
+    bool sessionMayDiffer() const { return sessionMayDiffer_; }
+    void noteSessionStatement(std::string_view text);
+
 private:
     Handle handle_;
     bool open_ = false;
@@ -66,6 +73,7 @@ private:
     std::optional<std::string> searchPatternEscape_;
     std::optional<bool> hasCatalogues_;
     const Dialect* dialect_ = nullptr;
+    bool sessionMayDiffer_ = false;
 };
 
 } // namespace odbc

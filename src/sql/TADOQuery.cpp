@@ -64,6 +64,7 @@ odbc::Statement TADOQuery::execute(odbc::Connection& connection)
 {
     if (commandText_.isEmpty())
         fail(QStringLiteral("Missing SQL property"));
+    connection.noteSessionStatement(marked_.text.toStdString());
     odbc::Statement statement = connection.statement();
     statement.prepare(marked_.text.toStdString());
     bindNullParameters(statement, parameters_);

@@ -377,29 +377,48 @@ private slots:
 
     // Rows only the window's connection sees are saved whole while the data
     // set still reads them.
+    // A table only this session has, or one that shadows a stored table of
+    // the same name, is saved as this session sees it, whether it was made
+    // behind the data set's back or by a statement the user ran.
+    void aTemporaryTableIsSavedWhole_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("ranAsQuery");
+        QTest::newRow("only here, made apart") << QStringLiteral("only_here") << false;
+        QTest::newRow("only here, run as a query") << QStringLiteral("only_here") << true;
+        QTest::newRow("shadowing a stored table, run as a query") << QStringLiteral("big") << true;
+    }
+
     void aTemporaryTableIsSavedWhole()
     {
-        for (const char* sql : {"CREATE TEMPORARY TABLE only_here (id INTEGER, name VARCHAR(40))",
-                                "INSERT INTO only_here SELECT id, name FROM big WHERE id <= 1000"}) {
-            odbc::Statement statement(connection->odbc());
-            statement.execDirect(sql);
-        }
+        QFETCH(QString, table);
+        QFETCH(bool, ranAsQuery);
+        const QString create = QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT id, name FROM big WHERE id <= 1000")
+                                   .arg(table);
         query->close();
-        query->setSQL({QStringLiteral("SELECT id, name FROM only_here ORDER BY id")});
+        if (ranAsQuery) {
+            query->setSQL({create});
+            // It runs, then says that it has no rows to show.
+            QVERIFY_THROWS_EXCEPTION(std::exception, query->open());
+        } else {
+            odbc::Statement statement(connection->odbc());
+            statement.execDirect(create.toStdString());
+        }
+        query->setSQL({QStringLiteral("SELECT id, name FROM %1 ORDER BY id").arg(table)});
         query->open();
         QVERIFY(!query->allRowsRead());
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("only_here.csv"));
-        QVERIFY(saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; }));
+        const QString path = folder.filePath(QStringLiteral("saved.csv"));
+        const bool saved = saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; });
+        // The session ends with its temporary table.
+        connection->close();
+        QVERIFY(saved);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray expected = "id,name\r\n";
         for (int id = 1; id <= 1000; ++id)
             expected += QByteArray::number(id) + ",name " + QByteArray::number(id) + "\r\n";
         QCOMPARE(file.readAll(), expected);
-        query->close();
-        odbc::Statement drop(connection->odbc());
-        drop.execDirect("DROP TABLE only_here");
     }
 
     void aCancelLeavesNoFile()

@@ -207,9 +207,13 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
     std::unique_ptr<odbc::Connection> own;
     std::optional<odbc::Statement> again;
+    if (fetcher_ && dialect.executeReadsOpenCursors && connection_.odbc().sessionMayDiffer())
+        requireAllRows();
     if (fetcher_ && dialect.executeReadsOpenCursors) {
         // What only this connection sees (a temporary table, an in-memory
-        // database) is not there: then the rest is read after all.
+        // database) is not there: then the rest is read after all. What this
+        // session changed may shadow what the other one sees, so after such
+        // a change the rest is read first, above.
         try {
             own = std::make_unique<odbc::Connection>(*odbc::Environment::instance());
             own->open(connection_.ConnectionString().toStdString());
