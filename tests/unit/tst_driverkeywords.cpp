@@ -29,7 +29,7 @@ QString addedValue(const std::string& library, const std::string& name)
 const QString fetchRows = addedValue(postgresLibrary, "Fetch");
 const QString stream = QStringLiteral(";UseDeclareFetch=1;Fetch=%1").arg(fetchRows);
 const QString lockWait = ";Timeout=" + addedValue(sqliteLibrary, "Timeout");
-const QString sqliteAdded = ";StepAPI=1" + lockWait;
+const QString sqliteAdded = ";StepAPI=1" + lockWait + ";NoCreat=1";
 const QString mariadbAdded = QStringLiteral(";CONN_TIMEOUT=%1;READ_TIMEOUT=%2;WRITE_TIMEOUT=%2")
                                  .arg(addedValue(mariadbLibrary, "CONN_TIMEOUT"), addedValue(mariadbLibrary, "READ_TIMEOUT"));
 
@@ -64,6 +64,7 @@ public:
 
     std::map<std::string, std::map<std::string, std::string>> dataSources{
         {"demo", {{"driver", "SQLite3"}, {"database", "/tmp/demo.sqlite"}}},
+        {"newfile", {{"driver", "SQLite3"}, {"database", "/tmp/new.sqlite"}, {"nocreat", "0"}}},
         {"pgcursor", {{"driver", "PostgreSQL Unicode"}, {"usedeclarefetch", "0"}}},
         {"bypath", {{"driver", postgresLibrary}}},
         {"maria", {{"driver", "MariaDB Unicode"}}},
@@ -123,10 +124,14 @@ private slots:
         QTest::newRow("sqlite by installed name") << "Driver=SQLite3;Database=x" << "Driver=SQLite3;Database=x" + sqliteAdded;
         QTest::newRow("trailing semicolon") << "DRIVER={SQLite3};Database=x; "
                                             << "DRIVER={SQLite3};Database=x; " + sqliteAdded.mid(1);
-        QTest::newRow("user's keyword in another case") << "driver=SQLite3;stepapi=0" << "driver=SQLite3;stepapi=0" + lockWait;
+        QTest::newRow("user's keyword in another case")
+            << "driver=SQLite3;stepapi=0" << "driver=SQLite3;stepapi=0" + lockWait + ";NoCreat=1";
         QTest::newRow("user's keyword with blanks") << "DRIVER=SQLite3; StepApi = 0 ;"
-                                                    << "DRIVER=SQLite3; StepApi = 0 ;" + lockWait.mid(1);
-        QTest::newRow("user's lock wait") << "DRIVER=SQLite3;TIMEOUT=0" << "DRIVER=SQLite3;TIMEOUT=0;StepAPI=1";
+                                                    << "DRIVER=SQLite3; StepApi = 0 ;" + lockWait.mid(1) + ";NoCreat=1";
+        QTest::newRow("user's lock wait") << "DRIVER=SQLite3;TIMEOUT=0" << "DRIVER=SQLite3;TIMEOUT=0;StepAPI=1;NoCreat=1";
+        QTest::newRow("user lets a new file be made")
+            << "DRIVER=SQLite3;Database=new.sqlite;nocreat=0" << "DRIVER=SQLite3;Database=new.sqlite;nocreat=0;StepAPI=1" + lockWait;
+        QTest::newRow("DSN entry lets a new file be made") << "DSN=NewFile" << "DSN=NewFile;StepAPI=1" + lockWait;
         QTest::newRow("keyword inside braces is a value")
             << "DRIVER=SQLite3;Database={/tmp/StepAPI=0;x}" << "DRIVER=SQLite3;Database={/tmp/StepAPI=0;x}" + sqliteAdded;
         QTest::newRow("postgres by file") << "DRIVER={" + postgres + "};SERVER=h"
