@@ -16,6 +16,8 @@ packages=(
   libqt6svg6 fonts-dejavu-core libxkbcommon-x11-0 libxcb-cursor0
   # the demo database
   sqlite3
+  # the Debian package (scripts/package.sh): its library dependencies
+  dpkg-dev file
 )
 
 case "${1:-}" in
@@ -30,8 +32,8 @@ case "${1:-}" in
       postgresql mariadb-server mariadb-client
       # end-to-end tests under a virtual display, screenshots
       xvfb xauth x11-apps imagemagick xdotool
-      # the Debian package: its dependencies, and its checks
-      dpkg-dev file lintian appstream desktop-file-utils
+      # the Debian package's checks
+      lintian appstream desktop-file-utils
     )
     ;;
   *)
