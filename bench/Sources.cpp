@@ -234,7 +234,7 @@ Target targetIn(const Source& source, const std::string& database, const std::st
     if (source.kind == Source::Kind::SQLite) {
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         target.sqliteFile = std::filesystem::absolute(file).string();
-        target.connectionString = "DRIVER={" + sqliteDriver() + "};Database=" + target.sqliteFile;
+        target.connectionString = "DRIVER={" + sqliteDriver() + "};Database=" + target.sqliteFile + ";NoCreat=0";
     } else {
         target.connectionString = withAttribute(source.adminConnectionString, "DATABASE", database);
     }

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package needed to build, run and test Korvalo.
+# Installs the Debian 12 packages Korvalo needs.
+#   install-deps.sh          what building and running it need (scripts/run.sh)
+#   install-deps.sh --tests  that and what the tests, benchmarks, fuzzing and
+#                            the package checks add (scripts/test.sh)
 # Cheap when everything is present: apt is only touched for missing packages.
 set -euo pipefail
 
@@ -8,18 +11,36 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unixodbc-dev
-  # fuzzing and sanitizer builds with clang
-  clang libclang-rt-14-dev
   # run: driver manager, drivers, SVG icon plugin, fonts, X client libraries
   unixodbc odbcinst libsqliteodbc odbc-postgresql odbc-mariadb
   libqt6svg6 fonts-dejavu-core libxkbcommon-x11-0 libxcb-cursor0
-  # demo database and benchmarks (native SQLite API, Qt's ODBC plugin)
-  sqlite3 libsqlite3-dev libqt6sql6-odbc
-  # throwaway test servers
-  postgresql mariadb-server mariadb-client
-  # end-to-end tests under a virtual display, screenshots
-  xvfb xauth x11-apps imagemagick xdotool
+  # the demo database
+  sqlite3
+  # the Debian package (scripts/package.sh): its library dependencies
+  dpkg-dev file
 )
+
+case "${1:-}" in
+  "") ;;
+  --tests)
+    packages+=(
+      # fuzzing and sanitizer builds with clang
+      clang libclang-rt-14-dev
+      # benchmarks (native SQLite API, Qt's ODBC plugin)
+      libsqlite3-dev libqt6sql6-odbc
+      # throwaway test servers
+      postgresql mariadb-server mariadb-client
+      # end-to-end tests under a virtual display, screenshots
+      xvfb xauth x11-apps imagemagick xdotool
+      # the Debian package's checks
+      lintian appstream desktop-file-utils
+    )
+    ;;
+  *)
+    echo "install-deps: unknown option $1 (use --tests or nothing)" >&2
+    exit 2
+    ;;
+esac
 
 declare -A installed=()
 while read -r name status; do

@@ -13,7 +13,8 @@ bash scripts/install-deps.sh
 if [[ -f build/release/CMakeCache.txt ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/release/CMakeCache.txt; then
   rm -rf build/release
 fi
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The benchmarks need libraries that only the test command installs.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALO_BUILD_BENCHMARKS=OFF
 # Only the program: the test command builds the rest.
 cmake --build build/release -j2 --target korvalo
 

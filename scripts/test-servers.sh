@@ -79,14 +79,14 @@ pick_port() {
 driver_path() {
   local package=$1 file=$2 path
   path=$(dpkg-query -L "$package" 2>/dev/null | grep -m1 "/$file\$" || true)
-  [[ -n "$path" && -e "$path" ]] || die "ODBC driver $file not found (package $package; run scripts/install-deps.sh)"
+  [[ -n "$path" && -e "$path" ]] || die "ODBC driver $file not found (package $package; run scripts/install-deps.sh --tests)"
   echo "$path"
 }
 
 pg_bin() {
   local bin
   bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
-  [[ -x "$bin/initdb" ]] || die "PostgreSQL server binaries not found (run scripts/install-deps.sh)"
+  [[ -x "$bin/initdb" ]] || die "PostgreSQL server binaries not found (run scripts/install-deps.sh --tests)"
   echo "$bin"
 }
 
@@ -215,7 +215,7 @@ launch_mariadb() {
 
 start_mariadb() {
   local home data port password
-  command -v mariadbd >/dev/null || die "mariadbd not found (run scripts/install-deps.sh)"
+  command -v mariadbd >/dev/null || die "mariadbd not found (run scripts/install-deps.sh --tests)"
   home=$(server_home mariadb mysql)
   data="$home/data"
   port=$(pick_port "$MARIADB_BASE_PORT")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds a release build and a
 # sanitizer build, starts throwaway PostgreSQL and MariaDB servers, runs the
-# whole suite on both builds, then the fuzz targets for a minute each. Exits
-# non-zero when a build fails, a server cannot start, any test fails or a fuzz
-# target finds a failure.
+# whole suite on both builds, builds and checks the Debian package, then runs
+# the fuzz targets for a minute each. Exits non-zero when a build fails, a
+# server cannot start, any test fails, the package or one of its checks fails,
+# or a fuzz target finds a failure.
 set -uo pipefail
 
 cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.."
@@ -12,7 +13,7 @@ servers=build/test-servers
 
 fail() { echo "test: $*" >&2; exit 1; }
 
-bash scripts/install-deps.sh || fail "installing the dependencies failed"
+bash scripts/install-deps.sh --tests || fail "installing the dependencies failed"
 
 build() {
   local dir=$1; shift
@@ -23,8 +24,11 @@ build() {
   cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -j2
 }
 
-build build/release -DCMAKE_BUILD_TYPE=Release || fail "the release build failed"
-build build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVALO_SANITIZE=ON || fail "the sanitizer build failed"
+# Tests and benchmarks are named: scripts/run.sh configures the release build
+# without the benchmarks, whose libraries only this command installs.
+all=(-DKORVALO_BUILD_TESTS=ON -DKORVALO_BUILD_BENCHMARKS=ON)
+build build/release -DCMAKE_BUILD_TYPE=Release "${all[@]}" || fail "the release build failed"
+build build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVALO_SANITIZE=ON "${all[@]}" || fail "the sanitizer build failed"
 
 trap 'bash scripts/test-servers.sh stop "$servers"' EXIT
 trap 'exit 130' INT TERM
@@ -67,6 +71,16 @@ run_suite build/asan
 
 bash scripts/test-servers.sh stop "$servers"
 trap - EXIT INT TERM
+
+# The Debian package from the release build, checked, installed and removed.
+echo "test: the Debian package"
+package_status=0
+if deb=$(bash scripts/package.sh build/release | tail -n1); then
+  bash scripts/package-check.sh "$deb" build/release/tests/package/korvalo-close-window || package_status=1
+else
+  package_status=1
+fi
+((package_status == 0)) || { echo "test: FAILED: the Debian package failed to build or its checks failed" >&2; status=1; }
 
 # The fuzz targets, each for a bounded time (fuzz/run).
 echo "test: fuzzing"

@@ -1,4 +1,5 @@
 #include "app/KorvaloApplication.h"
+#include "app/NoDisplay.h"
 #include "app/StartupFailure.h"
 #include "app/Unit1.h"
 #include "odbc/Environment.h"
@@ -6,6 +7,7 @@
 #include <QIcon>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -15,7 +17,9 @@ int main(int argc, char** argv)
     // none of its own options (-reverse, -qwindowgeometry, …) take effect.
     int applicationArgc = argc > 0 ? 1 : 0;
     char* applicationArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    std::optional<NoDisplayGuard> noDisplay(std::in_place);
     KorvaloApplication application(applicationArgc, applicationArgv);
+    noDisplay.reset();
     // Qt has taken the locale from the environment by now; drivers need UTF-8.
     odbc::ensureUtf8Ctype();
 

@@ -20,8 +20,9 @@ std::string joinMessages(const std::vector<DiagRecord>& records)
 
 } // namespace
 
-OdbcError::OdbcError(std::vector<DiagRecord> records)
-    : Exception(joinMessages(records)), records_(std::move(records))
+// Out of line: the return address is where the failure was raised.
+__attribute__((noinline)) OdbcError::OdbcError(std::vector<DiagRecord> records)
+    : Exception(joinMessages(records), __builtin_return_address(0)), records_(std::move(records))
 {
 }
 
@@ -30,9 +31,10 @@ std::string OdbcError::sqlState() const
     return records_.empty() ? std::string() : records_.front().sqlState;
 }
 
-DriverManagerMissing::DriverManagerMissing(std::string detail)
+__attribute__((noinline)) DriverManagerMissing::DriverManagerMissing(std::string detail)
     : Exception("Error creating object.  Please verify that the ODBC driver manager "
-                "(unixODBC 2.3 or later) has been properly installed"),
+                "(unixODBC 2.3 or later) has been properly installed",
+                __builtin_return_address(0)),
       detail_(std::move(detail))
 {
 }

@@ -82,12 +82,27 @@ private slots:
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 
-    void theDemoDataSourceOpens()
+    // Before run.sh has made the database, the DSN makes no empty one.
+    void aMissingDemoDatabaseIsNotMade()
     {
+        connectWith(QStringLiteral("DSN=Demo"));
+        QCOMPARE(presenter->shown.size(), size_t(1));
+        QVERIFY(!window->ADOConnection1->Connected());
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/demo.sqlite")));
+    }
+
+    void theDemoDataSourceOpensItsDatabase()
+    {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {folder + QStringLiteral("/demo.sqlite"), QStringLiteral("CREATE TABLE marker (x INTEGER)")});
+        QVERIFY(sqlite.waitForFinished(30000));
+        QCOMPARE(sqlite.exitCode(), 0);
         connectWith(QStringLiteral("DSN=Demo"));
         QVERIFY(presenter->shown.empty());
         QVERIFY(window->ADOConnection1->Connected());
-        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/demo.sqlite")));
+        QCOMPARE(window->ListBox1->count(), 1);
+        QCOMPARE(window->ListBox1->item(0)->text(), QStringLiteral("marker"));
     }
 
     // Each of the demo's tables and views is listed, opens on a click and

@@ -286,7 +286,9 @@ private slots:
     }
 
     // Only the grid and the status line move; below 657 pixels the client
-    // area scrolls sideways, and it never needs to scroll down.
+    // area scrolls sideways, and it never needs to scroll down. The grid and
+    // the status line end at the visible right edge however far the area is
+    // scrolled: never with the grid's scroll bar or the size grip under it.
     void resize()
     {
         QFETCH(QSize, client);
@@ -302,14 +304,24 @@ private slots:
         const int width = qMax(client.width(), 657);
         const int height = scroller->viewport()->height();
         QCOMPARE(content->size(), QSize(width, height));
-        QCOMPARE(window->DBGrid1->geometry(), QRect(0, 179, width, height - 179 - 19));
-        QCOMPARE(window->StatusBar1->geometry(), QRect(0, height - 19, width, 19));
-        if (client.width() >= 657) {
-            QCOMPARE(clientGeometry(window->DBGrid1).right(), window->width() - 1);
+        QCOMPARE(window->DBGrid1->geometry(), QRect(0, 179, client.width(), height - 179 - 19));
+        QCOMPARE(window->StatusBar1->geometry(), QRect(0, height - 19, client.width(), 19));
+        QCOMPARE(clientGeometry(window->DBGrid1).right(), window->width() - 1);
+        QCOMPARE(clientGeometry(window->StatusBar1).right(), window->width() - 1);
+        if (client.width() >= 657)
             QCOMPARE(clientGeometry(window->StatusBar1).bottom(), window->height() - 1);
-        }
         QCOMPARE(clientGeometry(window->Memo1), QRect(292, 54, 273, 112));
         QCOMPARE(clientGeometry(window->Button1), QRect(571, 110, 75, 25));
+
+        // Scrolled to the far right, the fixed controls move and the grid
+        // still starts at the area's left edge and ends at the visible one.
+        QScrollBar* sideways = scroller->horizontalScrollBar();
+        sideways->setValue(sideways->maximum());
+        QCOMPARE(sideways->maximum(), width - client.width());
+        QCOMPARE(clientGeometry(window->Memo1), QRect(292 - sideways->maximum(), 54, 273, 112));
+        QCOMPARE(window->DBGrid1->geometry(), QRect(0, 179, width, height - 179 - 19));
+        QCOMPARE(clientGeometry(window->DBGrid1).right(), window->width() - 1);
+        QCOMPARE(clientGeometry(window->StatusBar1).right(), window->width() - 1);
     }
 
     void toolTipOnlyOnTheSqlEditor()

@@ -54,6 +54,31 @@ Run runWithProbe(const QString& program, const QString& probeOptions, const QStr
     return run;
 }
 
+// The function of a program file that holds a code offset, from the
+// program's symbol table: the nearest function symbol at or below it.
+QString functionAt(const QString& program, quint64 offset)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("--demangle"), QStringLiteral("--defined-only"), program});
+    if (!nm.waitForFinished(60000))
+        return QString();
+    QString best;
+    quint64 bestAddress = 0;
+    for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const QString kind = text.section(QLatin1Char(' '), 1, 1);
+        if (kind != QLatin1String("T") && kind != QLatin1String("t"))
+            continue;
+        bool ok = false;
+        const quint64 address = text.section(QLatin1Char(' '), 0, 0).toULongLong(&ok, 16);
+        if (ok && address <= offset && address >= bestAddress) {
+            bestAddress = address;
+            best = text.section(QLatin1Char(' '), 2);
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -128,6 +153,35 @@ private slots:
                  qPrintable(box.value(QLatin1String("text")).toString()));
     }
 
+    // The box's address lies in the function that raised the failure, not
+    // in the failure's own constructor that every raiser shares.
+    void theFailureAddressIsWhereTheFailureWasRaised_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("raiser");
+        QTest::newRow("library missing") << QStringLiteral(KORVALO_NO_DRIVER_MANAGER_PROGRAM)
+                                         << QStringLiteral("odbc::loadApi(");
+        QTest::newRow("no environment") << QStringLiteral(KORVALO_NO_ENVIRONMENT_PROGRAM)
+                                        << QStringLiteral("odbc::Environment::Environment(");
+    }
+
+    void theFailureAddressIsWhereTheFailureWasRaised()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, raiser);
+        const Run run = runWithProbe(program, QString());
+        QCOMPARE(run.boxes.size(), 1);
+        const QString text = run.boxes.first().value(QLatin1String("text")).toString();
+        const QRegularExpressionMatch address = QRegularExpression(QStringLiteral(" at ([0-9A-F]+)\\.\\n")).match(text);
+        QVERIFY2(address.hasMatch(), qPrintable(text));
+        bool ok = false;
+        const quint64 offset = address.captured(1).toULongLong(&ok, 16);
+        QVERIFY(ok && offset > 0);
+        // A return address: the call it returns from lies just before it.
+        const QString function = functionAt(program, offset - 1);
+        QVERIFY2(function.startsWith(raiser), qPrintable(text + QStringLiteral(" lies in ") + function));
+    }
+
     // Qt's own options on the command line change nothing: the program
     // reads no command line.
     void theCommandLineIsNotRead()
@@ -162,6 +216,34 @@ private slots:
         QCOMPARE(run.hiddenLabels.size(), 1);
         QVERIFY2(run.hiddenLabels.first().isEmpty(),
                  QJsonDocument(run.hiddenLabels.first()).toJson(QJsonDocument::Compact).constData());
+    }
+
+    // Without a display the program says so and ends with 1, rather than
+    // aborting with the advice to reinstall it.
+    void withoutADisplayItSaysSoAndExitsWithOne_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::newRow("no display named") << QString();
+        QTest::newRow("display not reachable") << QStringLiteral(":197");
+    }
+
+    void withoutADisplayItSaysSoAndExitsWithOne()
+    {
+        QFETCH(QString, display);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KORVALO_PROGRAM));
+        QVERIFY(process.waitForFinished(60000));
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(errors.contains(QStringLiteral("there is no display to show the window on")), qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("Reinstalling")), qPrintable(errors));
     }
 
     void closingTheMainWindowExitsWithZero()

@@ -4,6 +4,7 @@
 #include "support/HangGuard.h"
 #include "support/VectorNames.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,12 +92,49 @@ private slots:
         QCOMPARE(again, message);
     }
 
+    // A SQLite file name that names no file, as a typo does: the driver's
+    // refusal, and no empty database left behind, unless the string lets the
+    // driver make a new file.
+    void aMissingSqliteFileIsMadeOnlyWhenAskedFor_data()
+    {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("nothing said") << QString() << false;
+        QTest::newRow("NoCreat=1") << QStringLiteral(";NoCreat=1") << false;
+        QTest::newRow("NoCreat=0") << QStringLiteral(";NoCreat=0") << true;
+        QTest::newRow("nocreat=0, other case") << QStringLiteral(";nocreat=0") << true;
+    }
+
+    void aMissingSqliteFileIsMadeOnlyWhenAskedFor()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(bool, made);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("shpo.sqlite"));
+        TADOConnection connection;
+        VectorNames tables;
+        VectorNames fields;
+        QString message;
+        try {
+            connectCommand(connection, tables, fields, sqliteDriver() + QStringLiteral(";Database=") + file + keywords);
+        } catch (const std::exception& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(QFileInfo::exists(file), made);
+        QCOMPARE(connection.Connected(), made);
+        if (made) {
+            QCOMPARE(message, QString());
+        } else {
+            QVERIFY2(message.contains(QStringLiteral("[SQLite]connect failed")), qPrintable(message));
+        }
+    }
+
     // A valid string made 100 KB long by an unknown key still connects.
     void aLongStringWithAnUnknownKeyConnects()
     {
         QTemporaryDir folder;
         const QString string = sqliteDriver() + QStringLiteral(";Database=") + folder.filePath(QStringLiteral("x.db"))
-                               + QStringLiteral(";Padding=") + QString(100 * 1024, QLatin1Char('p'));
+                               + QStringLiteral(";NoCreat=0;Padding=") + QString(100 * 1024, QLatin1Char('p'));
         TADOConnection connection;
         VectorNames tables;
         VectorNames fields;

@@ -119,7 +119,8 @@ ScratchDatabase::ScratchDatabase()
     const QString name = QString::fromStdString(name_);
     switch (currentDriver()) {
     case Driver::SQLite:
-        connectionString_ = QStringLiteral("DRIVER={%1};Database=%2")
+        // A new file: the driver is told it may make one.
+        connectionString_ = QStringLiteral("DRIVER={%1};Database=%2;NoCreat=0")
                                 .arg(sqliteDriverPath(), directory_.filePath(name + QStringLiteral(".sqlite")));
         break;
     case Driver::PostgreSQL:

@@ -17,12 +17,12 @@ const std::string mariadbLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so"
 
 // What each driver's connection strings gain: PostgreSQL streams results
 // 1000 rows a round trip; SQLite waits up to 15 s for a lock (half the 30 s
-// query time-out); MariaDB gives up a login after 15 s and a read or write
+// query time-out) and makes no new file; MariaDB gives up a login after 15 s and a read or write
 // after 30 s.
 const QString fetchRows = QStringLiteral("1000");
 const QString stream = QStringLiteral(";UseDeclareFetch=1;Fetch=1000");
 const QString lockWait = QStringLiteral(";Timeout=15000");
-const QString sqliteAdded = ";StepAPI=1" + lockWait;
+const QString sqliteAdded = ";StepAPI=1" + lockWait + ";NoCreat=1";
 const QString loginTimeout = QStringLiteral("15");
 const QString ioTimeout = QStringLiteral("30");
 const QString mariadbAdded = QStringLiteral(";CONN_TIMEOUT=15;READ_TIMEOUT=30;WRITE_TIMEOUT=30");
@@ -58,6 +58,7 @@ public:
 
     std::map<std::string, std::map<std::string, std::string>> dataSources{
         {"demo", {{"driver", "SQLite3"}, {"database", "/tmp/demo.sqlite"}}},
+        {"newfile", {{"driver", "SQLite3"}, {"database", "/tmp/new.sqlite"}, {"nocreat", "0"}}},
         {"pgcursor", {{"driver", "PostgreSQL Unicode"}, {"usedeclarefetch", "0"}}},
         {"bypath", {{"driver", postgresLibrary}}},
         {"maria", {{"driver", "MariaDB Unicode"}}},
@@ -117,10 +118,14 @@ private slots:
         QTest::newRow("sqlite by installed name") << "Driver=SQLite3;Database=x" << "Driver=SQLite3;Database=x" + sqliteAdded;
         QTest::newRow("trailing semicolon") << "DRIVER={SQLite3};Database=x; "
                                             << "DRIVER={SQLite3};Database=x; " + sqliteAdded.mid(1);
-        QTest::newRow("user's keyword in another case") << "driver=SQLite3;stepapi=0" << "driver=SQLite3;stepapi=0" + lockWait;
+        QTest::newRow("user's keyword in another case")
+            << "driver=SQLite3;stepapi=0" << "driver=SQLite3;stepapi=0" + lockWait + ";NoCreat=1";
         QTest::newRow("user's keyword with blanks") << "DRIVER=SQLite3; StepApi = 0 ;"
-                                                    << "DRIVER=SQLite3; StepApi = 0 ;" + lockWait.mid(1);
-        QTest::newRow("user's lock wait") << "DRIVER=SQLite3;TIMEOUT=0" << "DRIVER=SQLite3;TIMEOUT=0;StepAPI=1";
+                                                    << "DRIVER=SQLite3; StepApi = 0 ;" + lockWait.mid(1) + ";NoCreat=1";
+        QTest::newRow("user's lock wait") << "DRIVER=SQLite3;TIMEOUT=0" << "DRIVER=SQLite3;TIMEOUT=0;StepAPI=1;NoCreat=1";
+        QTest::newRow("user lets a new file be made")
+            << "DRIVER=SQLite3;Database=new.sqlite;nocreat=0" << "DRIVER=SQLite3;Database=new.sqlite;nocreat=0;StepAPI=1" + lockWait;
+        QTest::newRow("DSN entry lets a new file be made") << "DSN=NewFile" << "DSN=NewFile;StepAPI=1" + lockWait;
         QTest::newRow("keyword inside braces is a value")
             << "DRIVER=SQLite3;Database={/tmp/StepAPI=0;x}" << "DRIVER=SQLite3;Database={/tmp/StepAPI=0;x}" + sqliteAdded;
         QTest::newRow("postgres by file") << "DRIVER={" + postgres + "};SERVER=h"

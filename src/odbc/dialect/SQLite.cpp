@@ -16,9 +16,12 @@ const Dialect& sqlite()
         // for another connection's lock, in milliseconds: the driver ignores
         // the command time-out, and a write waits twice this (measured), so
         // half the command time-out ends it in time (its default, 100 s,
-        // held a write over three minutes).
+        // held a write over three minutes). NoCreat: a mistyped file name
+        // fails with the driver's message instead of making an empty
+        // database; NoCreat=0 in the string makes a new file.
         .connectionKeywords = {{{"StepAPI"}, "1"},
-                               {{"Timeout"}, std::to_string(Connection::kQueryTimeoutSeconds * 1000 / 2)}},
+                               {{"Timeout"}, std::to_string(Connection::kQueryTimeoutSeconds * 1000 / 2)},
+                               {{"NoCreat"}, "1"}},
         // The driver lists no tables, without an error, from a file another
         // connection holds locked.
         .catalogueCheck = "SELECT count(*) FROM sqlite_master",
