@@ -68,8 +68,9 @@ std::vector<TField> TCustomADODataSet::openCursor()
         for (const odbc::ColumnDescription& column : columns_)
             nullOnly.push_back(showsTypeNameOnly(fieldTypeFor(column.sqlType)));
         store_->reset(columns_.size());
+        const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
         fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly),
-                                                  odbc::dialectOf(connection_.odbc()).cutValueReading);
+                                                  dialect.cutValueReading, dialect.blockRows);
         if (fetchBlock())
             idleReader_.start();
         return makeFields();
@@ -270,7 +271,8 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     if (std::find(binary.begin(), binary.end(), true) != binary.end())
         rows = std::make_unique<StatementRows>(std::move(*again), std::move(binary));
     else
-        rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading);
+        rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading,
+                                             dialect.blockRows);
     if (own)
         return std::make_unique<RowsOnOwnConnection>(std::move(own), std::move(rows));
     return rows;
