@@ -55,24 +55,20 @@ CellValue expectedB(long long id)
 void fill(ScratchDatabase& database)
 {
     database.exec("CREATE TABLE spill (id INTEGER PRIMARY KEY, a VARCHAR(200), b VARCHAR(40))");
-    const std::string count = std::to_string(kRows);
+    const std::string numbers = numbersUpTo(currentDriver(), kRows);
     switch (currentDriver()) {
     case Driver::SQLite:
-        database.exec("INSERT INTO spill WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < "
-                      + count
-                      + ") SELECT n, replace(substr('" + std::string(200, ' ')
+        database.exec("INSERT INTO spill SELECT n, replace(substr('" + std::string(200, ' ')
                       + "', 1, n % 200), ' ', substr('abcdefghijklmnopqrstuvwxyz', n % 26 + 1, 1)),"
-                        " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM s");
+                        " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM " + numbers);
         break;
     case Driver::PostgreSQL:
         database.exec("INSERT INTO spill SELECT n, repeat(chr(97 + n % 26), n % 200),"
-                      " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM generate_series(1, "
-                      + count + ") AS n");
+                      " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM " + numbers);
         break;
     case Driver::MariaDB:
-        database.exec("INSERT INTO spill SELECT seq, REPEAT(CHAR(97 + seq % 26 USING ascii), seq % 200),"
-                      " CASE WHEN seq % 5 = 0 THEN NULL ELSE CONCAT('b', seq * 7) END FROM seq_1_to_"
-                      + count);
+        database.exec("INSERT INTO spill SELECT n, REPEAT(CHAR(97 + n % 26 USING ascii), n % 200),"
+                      " CASE WHEN n % 5 = 0 THEN NULL ELSE CONCAT('b', n * 7) END FROM " + numbers);
         break;
     }
 }
@@ -316,8 +312,7 @@ private slots:
             values += ", printf('%08d', n) || hex(zeroblob(96))";
         }
         database.exec("CREATE TABLE wide (id INTEGER PRIMARY KEY" + columns + ")");
-        database.exec("INSERT INTO wide WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < "
-                      + std::to_string(kWideRows) + ") SELECT n" + values + " FROM s");
+        database.exec("INSERT INTO wide SELECT n" + values + " FROM " + numbersUpTo(Driver::SQLite, kWideRows));
         SpillFolder folder;
         TADOConnection connection;
         connection.setConnectionString(database.connectionString());
