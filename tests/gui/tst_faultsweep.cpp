@@ -186,8 +186,8 @@ const std::vector<Unreachable> unreachable = {
 
 // The functions no action makes a call of, here, behind the SQLite driver.
 const std::map<std::string, const char*> calledByNoAction = {
-    {"SQLGetConnectAttr", "asks for the catalogue and the autocommit mode only of drivers with catalogues and "
-                          "transactions through the connection; SQLite's have neither"},
+    {"SQLGetConnectAttr", "the driver manager answers the autocommit mode itself, and the catalogue is asked only "
+                          "of drivers with catalogues, which SQLite's is not"},
     {"SQLGetDiagField", "asks which row a record is about only after a row the driver could not read"},
     {"SQLSetPos", "re-reads cut values inside a block only where the dialect says so; SQLite's does not"},
     {"SQLMoreResults", "asked only after a result without rows, which no statement of the actions gives"},
