@@ -124,9 +124,9 @@ private slots:
             run(string, "INSERT INTO items VALUES (1, 'one'), (2, 'two'), (3, 'three')");
             run(string, "CREATE TABLE other (id INTEGER PRIMARY KEY)");
             run(string, "CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20))");
-            run(string, driver == Driver::PostgreSQL
-                            ? "INSERT INTO big SELECT n, 'row ' || n FROM generate_series(1, 20000) AS n"
-                            : "INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_20000");
+            run(string, std::string("INSERT INTO big SELECT n, ")
+                            + (driver == Driver::PostgreSQL ? "'row ' || n" : "CONCAT('row ', n)") + " FROM "
+                            + numbersUpTo(driver, kBigRows));
         }
     }
 
