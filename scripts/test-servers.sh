@@ -21,8 +21,10 @@ set -euo pipefail
 
 readonly ADMIN=korvalo
 readonly WAIT_SECONDS=30
-readonly PG_BASE_PORT=54330
-readonly MARIADB_BASE_PORT=53330
+# Below the kernel's ephemeral range (32768 and up): a client connection's
+# own port there would make a server's bind fail although nothing listens.
+readonly PG_BASE_PORT=25430
+readonly MARIADB_BASE_PORT=23330
 
 die() { echo "test-servers: $*" >&2; exit 1; }
 note() { echo "test-servers: $*" >&2; }
@@ -63,10 +65,17 @@ random_password() {
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# Not free for a new server when something listens there, or when any socket
+# has it as its own port.
+port_taken() {
+  port_in_use "$1" && return 0
+  command -v ss >/dev/null && [[ -n "$(ss -Htan "sport = :$1" 2>/dev/null)" ]]
+}
+
 pick_port() {
   local port
   for ((port = $1; port < $1 + 200; port++)); do
-    if [[ " ${taken_ports:-} " != *" $port "* ]] && ! port_in_use "$port"; then
+    if [[ " ${taken_ports:-} " != *" $port "* ]] && ! port_taken "$port"; then
       taken_ports="${taken_ports:-} $port"
       echo "$port"
       return 0

@@ -296,8 +296,10 @@ private slots:
         actions()->copyAllRowsAction()->trigger();
         QCOMPARE(dataPresenter->warnings.size(), 1);
         QCOMPARE(clipboardText(), QStringLiteral("before"));
-        // A report every 256 rows: about a thousand rows were read of 80000.
-        QVERIFY2(dataPresenter->reports < 10, qPrintable(QString::number(dataPresenter->reports)));
+        // A report every block of 256 rows. Lines reach the text a megabyte
+        // at a time, so reading stops within a megabyte past the limit: about
+        // 10,000 rows of 105 bytes, far from the 80,000 of the table.
+        QVERIFY2(dataPresenter->reports < 80, qPrintable(QString::number(dataPresenter->reports)));
     }
 
     // Reading the rest of a table stops on a full disk: the rows read are

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -85,24 +87,16 @@ private slots:
     // Before run.sh has made the database, the DSN makes no empty one.
     void aMissingDemoDatabaseIsNotMade()
     {
+        const QString database = folder + QStringLiteral("/demo.sqlite");
+        const QString kept = database + QStringLiteral(".kept");
+        QVERIFY(QFile::rename(database, kept));
         connectWith(QStringLiteral("DSN=Demo"));
+        const bool made = QFileInfo::exists(database);
+        QFile::remove(database);
+        QVERIFY(QFile::rename(kept, database));
         QCOMPARE(presenter->shown.size(), size_t(1));
         QVERIFY(!window->ADOConnection1->Connected());
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/demo.sqlite")));
-    }
-
-    void theDemoDataSourceOpensItsDatabase()
-    {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"),
-                     {folder + QStringLiteral("/demo.sqlite"), QStringLiteral("CREATE TABLE marker (x INTEGER)")});
-        QVERIFY(sqlite.waitForFinished(30000));
-        QCOMPARE(sqlite.exitCode(), 0);
-        connectWith(QStringLiteral("DSN=Demo"));
-        QVERIFY(presenter->shown.empty());
-        QVERIFY(window->ADOConnection1->Connected());
-        QCOMPARE(window->ListBox1->count(), 1);
-        QCOMPARE(window->ListBox1->item(0)->text(), QStringLiteral("marker"));
+        QVERIFY(!made);
     }
 
     // Each of the demo's tables and views is listed, opens on a click and

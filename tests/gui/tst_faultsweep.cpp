@@ -19,9 +19,11 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -156,6 +158,46 @@ const std::map<std::string, std::vector<FaultKind>> faultsByFunction = {
     {"SQLEndTran", {failure, linkLost}},
 };
 
+// What a fault is aimed at: the function, or one attribute of it.
+std::string targetOf(const std::string& function, const FaultKind& kind)
+{
+    return *kind.attribute ? function + ':' + kind.attribute : function;
+}
+
+// The planned (action, function, fault) cases that no fault can reach: the
+// action makes the call, but never for the attribute the fault is aimed at,
+// or makes none of the calls whose diagnostics the fault would lose.
+struct Unreachable {
+    // None for every action.
+    std::vector<Action> actions;
+    const char* function;
+    const char* kind;
+    const char* reason;
+};
+
+const std::vector<Unreachable> unreachable = {
+    {{}, "SQLSetStmtAttr", "no blocks",
+     "the SQLite dialect reads cut values row by row: every fetch asks for one row, which no driver refuses"},
+    {{Action::IdleReading, Action::ReadToTheEnd, Action::CloseWindow}, "SQLSetStmtAttr", "no query time-out",
+     "makes no statement; the time-out is set on a statement when it is made"},
+    {{Action::CloseWindow}, "SQLGetDiagRec", "record lost",
+     "neither connects, runs a statement nor fetches, the calls whose record is lost"},
+};
+
+// The functions no action makes a call of, here, behind the SQLite driver.
+const std::map<std::string, const char*> calledByNoAction = {
+    {"SQLGetConnectAttr", "the driver manager answers the autocommit mode itself, and the catalogue is asked only "
+                          "of drivers with catalogues, which SQLite's is not"},
+    {"SQLGetDiagField", "asks which row a record is about only after a row the driver could not read"},
+    {"SQLSetPos", "re-reads cut values inside a block only where the dialect says so; SQLite's does not"},
+    {"SQLMoreResults", "asked only after a result without rows, which no statement of the actions gives"},
+    {"SQLCloseCursor", "cursors are closed with SQLFreeStmt; the function is only looked up"},
+};
+
+// The planned cases the sweep reaches, all actions together: an action that
+// stops making a call it made loses its cases and changes the count.
+constexpr int kReachedCases = 317;
+
 std::vector<std::string> programFunctions()
 {
     return {
@@ -166,6 +208,18 @@ std::vector<std::string> programFunctions()
 }
 
 // The n-th calls to fail: the first, the second and the last of the action.
+std::vector<std::string> attributeTargets()
+{
+    std::set<std::string> targets;
+    for (const auto& [function, kinds] : faultsByFunction) {
+        for (const FaultKind& kind : kinds) {
+            if (*kind.attribute)
+                targets.insert(targetOf(function, kind));
+        }
+    }
+    return {targets.begin(), targets.end()};
+}
+
 std::vector<long> positions(const FaultKind& kind, long calls)
 {
     if (kind.mode == FaultKind::Always)
@@ -215,6 +269,16 @@ class TestFaultSweep : public QObject {
     std::set<QString> kinds;
 
     TADOTable* table() { return window->ADOTable1; }
+
+    // The first call of the action whose diagnostics a fault can lose.
+    const std::string* diagnosedCall(Action action)
+    {
+        for (const std::string& call : diagnosedCalls) {
+            if (callsDuring[action][call] > 0)
+                return &call;
+        }
+        return nullptr;
+    }
 
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -518,6 +582,20 @@ private slots:
             QVERIFY2(presenter->shown.empty(), name);
             checkDone(action);
             endSession();
+            // The calls for one attribute, counted by a fault armed past the
+            // last call's number, so that none fails.
+            for (const std::string& target : attributeTargets()) {
+                startSession();
+                prepare(action);
+                faultdriver::arm(QStringLiteral("FAULT=%1;FAULTSTATE=HY000;FAULTMODE=at:%2")
+                                     .arg(QString::fromStdString(target))
+                                     .arg(std::numeric_limits<long>::max()));
+                perform(action);
+                callsDuring[action][target] = faultdriver::matched();
+                faultdriver::arm(QString());
+                QVERIFY2(presenter->shown.empty(), name);
+                endSession();
+            }
         }
     }
 
@@ -544,6 +622,54 @@ private slots:
             QVERIFY2(faultsByFunction.count(function), function.c_str());
     }
 
+    // Every planned (action, function, fault) is reached, or listed above as
+    // not reachable: a fault that can no longer be reached, or a listed one
+    // that now can, fails here instead of dropping out of the sweep.
+    void everyPlannedFaultIsReachedOrListed()
+    {
+        int reached = 0;
+        QStringList wrong;
+        std::set<std::tuple<Action, std::string, std::string>> listed;
+        for (const Unreachable& entry : unreachable) {
+            for (const auto& [action, actionName] : actions) {
+                if (entry.actions.empty() || std::count(entry.actions.begin(), entry.actions.end(), action))
+                    listed.emplace(action, entry.function, entry.kind);
+            }
+        }
+        for (const auto& [action, actionName] : actions) {
+            for (const auto& [function, kinds] : faultsByFunction) {
+                if (callsDuring[action][function] == 0 && function != "SQLGetDiagRec")
+                    continue;
+                for (const FaultKind& kind : kinds) {
+                    const bool reachable = kind.diagnosticsLost ? diagnosedCall(action) != nullptr
+                                                                : callsDuring[action][targetOf(function, kind)] > 0;
+                    const bool isListed = listed.erase({action, function, kind.label}) > 0;
+                    const QString name = QStringLiteral("%1 / %2 / %3").arg(QLatin1String(actionName),
+                                                                             QString::fromStdString(function),
+                                                                             QLatin1String(kind.label));
+                    if (reachable == isListed)
+                        wrong << name + (reachable ? QStringLiteral(": listed but reached") : QStringLiteral(": not reached"));
+                    reached += reachable;
+                }
+            }
+        }
+        for (const auto& [function, kinds] : faultsByFunction) {
+            const bool called = std::any_of(actions.begin(), actions.end(),
+                                            [&](const auto& action) {
+                                                // Reached only after another call failed.
+                                                if (function == "SQLGetDiagRec")
+                                                    return diagnosedCall(action.first) != nullptr;
+                                                return callsDuring[action.first][function] > 0;
+                                            });
+            if (called == bool(calledByNoAction.count(function)))
+                wrong << QString::fromStdString(function)
+                             + (called ? QStringLiteral(": listed but called") : QStringLiteral(": called by no action"));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QVERIFY2(listed.empty(), "a listed case whose action does not make the call at all");
+        QCOMPARE(reached, kReachedCases);
+    }
+
     void sweep_data()
     {
         QTest::addColumn<Action>("action");
@@ -552,24 +678,28 @@ private slots:
         QTest::addColumn<long>("position");
         QTest::addColumn<bool>("harmless");
         QTest::addColumn<QString>("kind");
+        // A failed disconnect leaves its connection with the driver manager,
+        // which from then on keeps the driver's environment and so makes
+        // fewer calls: those cases run last.
+        for (const bool disconnects : {false, true}) {
         for (const auto& [action, actionName] : actions) {
             for (const std::string& function : programFunctions()) {
+                if ((function == "SQLDisconnect") != disconnects)
+                    continue;
                 const long calls = callsDuring[action][function];
                 auto row = faultsByFunction.find(function);
                 if (row == faultsByFunction.end())
                     continue;
                 for (const FaultKind& kind : row->second) {
                     if (kind.diagnosticsLost) {
-                        auto diagnosed = std::find_if(diagnosedCalls.begin(), diagnosedCalls.end(),
-                                                      [&](const std::string& call) { return callsDuring[action][call] > 0; });
-                        if (diagnosed != diagnosedCalls.end())
+                        if (const std::string* diagnosed = diagnosedCall(action))
                             QTest::addRow("%s / %s / %s of %s", actionName, function.c_str(), kind.label,
                                           diagnosed->c_str())
                                 << action << QString::fromStdString(function) << keywords(*diagnosed, kind, 1)
                                 << 1L << kind.harmless << QString::fromLatin1(kind.label);
                         continue;
                     }
-                    if (calls == 0)
+                    if (calls == 0 || callsDuring[action][targetOf(function, kind)] == 0)
                         continue;
                     for (long position : positions(kind, calls)) {
                         QTest::addRow("%s / %s / %s %ld of %ld", actionName, function.c_str(), kind.label,
@@ -579,6 +709,7 @@ private slots:
                     }
                 }
             }
+        }
         }
     }
 
@@ -594,17 +725,9 @@ private slots:
         prepare(action);
         faultdriver::arm(faultKeywords);
         perform(action);
-        // A fault for one attribute may meet no call for it.
-        const bool attributeOnly = faultKeywords.section(QLatin1Char(';'), 0, 0).contains(QLatin1Char(':'));
         const long matched = faultdriver::matched();
         faultdriver::arm(QString());
-        if (!attributeOnly && matched < position) {
-            // An earlier case's failed disconnect left a connection with the
-            // driver manager, which then frees the driver's environment later.
-            if (connectionsBefore > 0)
-                QSKIP("a connection left by an earlier failed disconnect changed the call count");
-            QFAIL("the fault was not reached");
-        }
+        QVERIFY2(matched >= position, "the fault was not reached");
         ++cases;
         ++casesPerFunction[function.toStdString()];
         pairs.emplace(action, function);

@@ -1,6 +1,7 @@
 #include "app/StartupFailure.h"
 #include "odbc/OdbcApi.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,7 @@
 #include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 struct Run {
     int exitCode = -1;
     QList<QJsonObject> windows;
+    // Per shown window, how it is once Qt has applied what it applies later.
+    QList<QJsonObject> settled;
     QList<QJsonObject> boxes;
     // Per shown window, the labels whose text does not show whole.
     QList<QJsonArray> hiddenLabels;
@@ -46,6 +50,8 @@ Run runWithProbe(const QString& program, const QString& probeOptions, const QStr
         const QJsonObject report = QJsonDocument::fromJson(line).object();
         if (report.contains(QLatin1String("box")))
             run.boxes << report;
+        else if (report.contains(QLatin1String("settled")))
+            run.settled << report;
         else if (report.contains(QLatin1String("window")))
             run.windows << report;
         else if (report.contains(QLatin1String("labels")))
@@ -183,20 +189,57 @@ private slots:
     }
 
     // Qt's own options on the command line change nothing: the program
-    // reads no command line.
+    // reads no command line. Each run is compared, once the window has
+    // settled, with a run without arguments.
+    void theCommandLineIsNotRead_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("-reverse") << QStringList{QStringLiteral("-reverse")};
+        QTest::newRow("-qwindowgeometry")
+            << QStringList{QStringLiteral("-qwindowgeometry"), QStringLiteral("900x600+10+20")};
+        QTest::newRow("-stylesheet") << QStringList{QStringLiteral("-stylesheet"), QStringLiteral("STYLESHEET")};
+        QTest::newRow("-style") << QStringList{QStringLiteral("-style"), QStringLiteral("OTHERSTYLE")};
+        QTest::newRow("a file name") << QStringList{QStringLiteral("query.sql")};
+        QTest::newRow("all at once") << QStringList{QStringLiteral("-reverse"), QStringLiteral("-qwindowgeometry"),
+                                                    QStringLiteral("900x600+10+20"), QStringLiteral("-stylesheet"),
+                                                    QStringLiteral("STYLESHEET"), QStringLiteral("-style"),
+                                                    QStringLiteral("OTHERSTYLE"), QStringLiteral("query.sql")};
+    }
+
     void theCommandLineIsNotRead()
     {
-        const Run run = runWithProbe(QStringLiteral(KORVALO_PROGRAM), QStringLiteral("close"),
-                                     {QStringLiteral("-reverse"), QStringLiteral("-qwindowgeometry"),
-                                      QStringLiteral("900x600+10+20"), QStringLiteral("-stylesheet"),
-                                      QStringLiteral("/nonexistent.qss")});
+        QFETCH(QStringList, arguments);
+        const Run plain = runWithProbe(QStringLiteral(KORVALO_PROGRAM), QStringLiteral("close"));
+        QCOMPARE(plain.settled.size(), 1);
+        const QJsonObject& expected = plain.settled.first();
+        QCOMPARE(expected.value(QLatin1String("width")).toInt(), 671);
+        QCOMPARE(expected.value(QLatin1String("height")).toInt(), 540);
+        QVERIFY(!expected.value(QLatin1String("rightToLeft")).toBool());
+        QCOMPARE(expected.value(QLatin1String("styleSheet")).toString(), QString());
+
+        // A style sheet that would show, and a style the plain run does not use.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile sheet(folder.filePath(QStringLiteral("red.qss")));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write("QWidget { color: red; }\n");
+        sheet.close();
+        const QString otherStyle = expected.value(QLatin1String("style")).toString() == QLatin1String("fusion")
+                                       ? QStringLiteral("windows")
+                                       : QStringLiteral("fusion");
+        arguments.replaceInStrings(QStringLiteral("STYLESHEET"), sheet.fileName());
+        arguments.replaceInStrings(QStringLiteral("OTHERSTYLE"), otherStyle);
+
+        const Run run = runWithProbe(QStringLiteral(KORVALO_PROGRAM), QStringLiteral("close"), arguments);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.windows.size(), 1);
-        const QJsonObject& window = run.windows.first();
-        QCOMPARE(window.value(QLatin1String("width")).toInt(), 671);
-        QCOMPARE(window.value(QLatin1String("height")).toInt(), 540);
-        QVERIFY(!window.value(QLatin1String("rightToLeft")).toBool());
-        QCOMPARE(window.value(QLatin1String("arguments")).toInt(), 1);
+        QCOMPARE(run.settled.size(), 1);
+        const QJsonObject& settled = run.settled.first();
+        for (const char* property : {"x", "y", "width", "height", "style", "styleSheet", "rightToLeft", "arguments"})
+            QVERIFY2(settled.value(QLatin1String(property)) == expected.value(QLatin1String(property)),
+                     qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                    .arg(QLatin1String(property),
+                                         settled.value(QLatin1String(property)).toVariant().toString(),
+                                         expected.value(QLatin1String(property)).toVariant().toString())));
     }
 
     // Every caption shows whole at the usual scale factors: it fits its

@@ -55,24 +55,20 @@ CellValue expectedB(long long id)
 void fill(ScratchDatabase& database)
 {
     database.exec("CREATE TABLE spill (id INTEGER PRIMARY KEY, a VARCHAR(200), b VARCHAR(40))");
-    const std::string count = std::to_string(kRows);
+    const std::string numbers = numbersUpTo(currentDriver(), kRows);
     switch (currentDriver()) {
     case Driver::SQLite:
-        database.exec("INSERT INTO spill WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < "
-                      + count
-                      + ") SELECT n, replace(substr('" + std::string(200, ' ')
+        database.exec("INSERT INTO spill SELECT n, replace(substr('" + std::string(200, ' ')
                       + "', 1, n % 200), ' ', substr('abcdefghijklmnopqrstuvwxyz', n % 26 + 1, 1)),"
-                        " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM s");
+                        " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM " + numbers);
         break;
     case Driver::PostgreSQL:
         database.exec("INSERT INTO spill SELECT n, repeat(chr(97 + n % 26), n % 200),"
-                      " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM generate_series(1, "
-                      + count + ") AS n");
+                      " CASE WHEN n % 5 = 0 THEN NULL ELSE 'b' || (n * 7) END FROM " + numbers);
         break;
     case Driver::MariaDB:
-        database.exec("INSERT INTO spill SELECT seq, REPEAT(CHAR(97 + seq % 26 USING ascii), seq % 200),"
-                      " CASE WHEN seq % 5 = 0 THEN NULL ELSE CONCAT('b', seq * 7) END FROM seq_1_to_"
-                      + count);
+        database.exec("INSERT INTO spill SELECT n, REPEAT(CHAR(97 + n % 26 USING ascii), n % 200),"
+                      " CASE WHEN n % 5 = 0 THEN NULL ELSE CONCAT('b', n * 7) END FROM " + numbers);
         break;
     }
 }
@@ -292,6 +288,61 @@ private slots:
         table.close();
         QCOMPARE(heldFilesIn(folder.path()), QStringList());
         QCOMPARE(namesIn(folder.path()), QStringList());
+    }
+
+    // With no budget given, a table larger than the default one is read to
+    // its end: what the budget cannot hold moves to the file, and the peak
+    // memory stays near the budget, not the table.
+    void readsATableOverTheDefaultBudget()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        if (currentDriver() != Driver::SQLite)
+            QSKIP("the budget is the store's own; the fastest driver to fill is enough");
+        constexpr size_t kDefaultBudget = size_t(256) << 20;
+        constexpr int kWideRows = 180000;
+        constexpr size_t kTableBytes = size_t(kWideRows) * 10 * 200;
+        static_assert(kTableBytes > kDefaultBudget + (size_t(64) << 20));
+        ScratchDatabase database;
+        // Ten columns of 200 characters: wider ones would be memos, which
+        // are read on demand and not held.
+        std::string columns, values;
+        for (int column = 0; column < 10; ++column) {
+            columns += ", v" + std::to_string(column) + " VARCHAR(200)";
+            values += ", printf('%08d', n) || hex(zeroblob(96))";
+        }
+        database.exec("CREATE TABLE wide (id INTEGER PRIMARY KEY" + columns + ")");
+        database.exec("INSERT INTO wide SELECT n" + values + " FROM " + numbersUpTo(Driver::SQLite, kWideRows));
+        SpillFolder folder;
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        TADOTable table(connection);
+        table.setTableName(QStringLiteral("wide"));
+        resetPeakMemory();
+        const size_t before = memoryStatus("VmRSS");
+        table.open();
+        table.fetchAll();
+        const size_t peak = memoryStatus("VmHWM");
+        QCOMPARE(table.recordCount(), qsizetype(kWideRows));
+        for (const int id : {1, kWideRows / 2, kWideRows}) {
+            const qsizetype row = id - 1;
+            QCOMPARE(shownText(table, row, QStringLiteral("id")), QString::number(id));
+            for (const char* column : {"v0", "v9"})
+                QCOMPARE(shownText(table, row, QLatin1String(column)),
+                         QString::number(id).rightJustified(8, u'0') + QString(192, u'0'));
+        }
+        const qint64 inFile = heldFileBytesIn(folder.path());
+        qInfo("%zu bytes of values: %lld bytes in the file, peak memory %zu bytes above the start", kTableBytes,
+              inFile, peak - before);
+        // All the budget cannot hold, and not much more.
+        QVERIFY2(inFile >= qint64(kTableBytes - kDefaultBudget) && inFile < qint64(kTableBytes - kDefaultBudget / 2),
+                 qPrintable(QString::number(inFile)));
+#ifndef __SANITIZE_ADDRESS__
+        // The budget, the row index and the driver's buffers; not the table.
+        QVERIFY2(peak - before < kDefaultBudget + (size_t(48) << 20), qPrintable(QString::number(peak - before)));
+#endif
+        table.close();
+        QCOMPARE(heldFilesIn(folder.path()), QStringList());
     }
 
     // A value far wider than its column's declared size and than the budget

@@ -7,6 +7,7 @@
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
 #include "support/UnknownDataSource.h"
+#include "support/UnusualNames.h"
 #include "support/VectorNames.h"
 
 #include <QTest>
@@ -258,11 +259,8 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
-        QTest::newRow("blank") << "Sales Items" << "unit price";
-        QTest::newRow("quote") << "it's \"x\"" << "o'col";
-        QTest::newRow("back-quote") << "a`b" << "c`d";
-        QTest::newRow("hyphen") << "Sales-Items" << "x-y";
-        QTest::newRow("non-ASCII") << QStringLiteral("Straße Zoë") << QStringLiteral("größe");
+        addUnusualNameRows();
+        QTest::newRow("hyphen") << QStringLiteral("Sales-Items") << QStringLiteral("x-y");
         QTest::newRow("emoji") << QStringLiteral("t\U0001F600") << QStringLiteral("c\U0001F680");
     }
     void unusualNamesListIntact()

@@ -38,19 +38,18 @@ const char* const awkwardNames[] = {"comma, \"quoted\"", "line\nbreak", "cr\r\nl
 // Generates the rows on the server, which is quicker than sending them.
 std::string fillSql(Driver driver, int rows)
 {
-    const std::string count = std::to_string(rows);
+    const std::string numbers = numbersUpTo(driver, rows);
     switch (driver) {
     case Driver::SQLite:
-        return "INSERT INTO big WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + count
-               + ") SELECT i, 'name ' || i, i * 0.25, date('2000-01-01', '+' || (i % 9000) || ' days'), "
-                 "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 100 END FROM c";
+        return "INSERT INTO big SELECT n, 'name ' || n, n * 0.25, date('2000-01-01', '+' || (n % 9000) || ' days'), "
+               "CASE WHEN n % 7 = 0 THEN NULL ELSE n % 100 END FROM " + numbers;
     case Driver::PostgreSQL:
-        return "INSERT INTO big SELECT i, 'name ' || i, i * 0.25, DATE '2000-01-01' + (i % 9000), "
-               "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 100 END FROM generate_series(1, " + count + ") AS i";
+        return "INSERT INTO big SELECT n, 'name ' || n, n * 0.25, DATE '2000-01-01' + (n % 9000), "
+               "CASE WHEN n % 7 = 0 THEN NULL ELSE n % 100 END FROM " + numbers;
     case Driver::MariaDB:
-        return "INSERT INTO big SELECT seq, CONCAT('name ', seq), seq * 0.25, "
-               "DATE_ADD('2000-01-01', INTERVAL seq % 9000 DAY), CASE WHEN seq % 7 = 0 THEN NULL ELSE seq % 100 END "
-               "FROM seq_1_to_" + count;
+        return "INSERT INTO big SELECT n, CONCAT('name ', n), n * 0.25, "
+               "DATE_ADD('2000-01-01', INTERVAL n % 9000 DAY), CASE WHEN n % 7 = 0 THEN NULL ELSE n % 100 END "
+               "FROM " + numbers;
     }
     return {};
 }

@@ -39,22 +39,9 @@ long long countSeen(ScratchDatabase& database, const std::string& sql)
 
 void fillSequence(ScratchDatabase& database, const char* table, int rows)
 {
-    const std::string count = std::to_string(rows);
-    switch (currentDriver()) {
-    case Driver::SQLite:
-        database.exec("INSERT INTO " + std::string(table)
-                      + " WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " + count
-                      + ") SELECT n, 'row ' || n FROM s");
-        break;
-    case Driver::PostgreSQL:
-        database.exec("INSERT INTO " + std::string(table) + " SELECT n, 'row ' || n FROM generate_series(1, "
-                      + count + ") AS n");
-        break;
-    case Driver::MariaDB:
-        database.exec("INSERT INTO " + std::string(table) + " SELECT seq, CONCAT('row ', seq) FROM seq_1_to_"
-                      + count);
-        break;
-    }
+    const char* const label = currentDriver() == Driver::MariaDB ? "CONCAT('row ', n)" : "'row ' || n";
+    database.exec("INSERT INTO " + std::string(table) + " SELECT n, " + label + " FROM "
+                  + numbersUpTo(currentDriver(), rows));
 }
 
 const TField& field(TDataSet& dataSet, const QString& name)

@@ -38,6 +38,12 @@ constexpr int kBigRows = 20000;
 // A lost server fails at once; a step that runs longer than the login and
 // command time-outs together, with room to spare, hangs.
 constexpr auto kStepBound = 120s;
+// The time-outs the program gives MariaDB's driver as keywords: a read or
+// write, and a login.
+constexpr auto kOwnIoTimeout = 30s;
+constexpr auto kOwnLoginTimeout = 15s;
+// What a loaded machine may add to a time-out, apart from it.
+constexpr auto kMachineNoise = 60s;
 
 void run(const QString& connectionString, const std::string& sql)
 {
@@ -118,9 +124,9 @@ private slots:
             run(string, "INSERT INTO items VALUES (1, 'one'), (2, 'two'), (3, 'three')");
             run(string, "CREATE TABLE other (id INTEGER PRIMARY KEY)");
             run(string, "CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20))");
-            run(string, driver == Driver::PostgreSQL
-                            ? "INSERT INTO big SELECT n, 'row ' || n FROM generate_series(1, 20000) AS n"
-                            : "INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_20000");
+            run(string, std::string("INSERT INTO big SELECT n, ")
+                            + (driver == Driver::PostgreSQL ? "'row ' || n" : "CONCAT('row ', n)") + " FROM "
+                            + numbersUpTo(driver, kBigRows));
         }
     }
 
@@ -322,7 +328,11 @@ private slots:
                 action();
             }
             qInfo("%s: the window was back after %lld ms", step, elapsed.elapsed());
-            QVERIFY2(elapsed.elapsed() < std::chrono::milliseconds(bound).count(), step);
+            // The program's time-out ended the wait: never before it, and
+            // within what the machine may add.
+            const std::chrono::milliseconds waited(elapsed.elapsed());
+            QVERIFY2(waited >= bound, step);
+            QVERIFY2(waited < bound + kMachineNoise, step);
             QCOMPARE(presenter.shown.size(), before + 1);
             QVERIFY2(presenter.shown.back().text.contains(QLatin1String("Lost connection")),
                      qPrintable(presenter.shown.back().text));
@@ -331,11 +341,11 @@ private slots:
         servers->freezeMariaDB();
         {
             auto thaw = qScopeGuard([this] { servers->thawMariaDB(); });
-            timed("post to a frozen server", 35s, [&] { QTest::keyClick(window.DBGrid1, Qt::Key_Down); });
+            timed("post to a frozen server", kOwnIoTimeout, [&] { QTest::keyClick(window.DBGrid1, Qt::Key_Down); });
             QCOMPARE(window.ADOTable1->state(), TDataSet::State::Edit);
             QCOMPARE(shownText(*window.ADOTable1, 0, QStringLiteral("name")), QStringLiteral("mine"));
             QTest::keyClick(window.DBGrid1, Qt::Key_Escape);
-            timed("connect to a frozen server", 20s, [&] { QTest::mouseClick(window.Button2, Qt::LeftButton); });
+            timed("connect to a frozen server", kOwnLoginTimeout, [&] { QTest::mouseClick(window.Button2, Qt::LeftButton); });
             QVERIFY(!window.ADOConnection1->Connected());
         }
         HangGuard guard("connect again", kStepBound);

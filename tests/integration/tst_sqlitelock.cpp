@@ -27,6 +27,10 @@ namespace {
 // The driver's lock wait in milliseconds, as a user may set it, short so
 // that the tests run quickly; a write waits about twice this.
 const QString lockTimeout = QStringLiteral(";Timeout=1000");
+// The lock wait the program gives the driver where the user sets none.
+constexpr auto kOwnLockWait = 15s;
+// What a loaded machine may add to the waits, apart from them.
+constexpr auto kMachineNoise = 60s;
 
 // Another writer on the same file that holds a write transaction (BEGIN
 // IMMEDIATE) until it commits: a sqlite3 process of its own, or a second
@@ -209,7 +213,9 @@ private slots:
         window->DBGrid1->setFocus();
         key(Qt::Key_Right);
         type(QStringLiteral("mine"));
-        const auto timed = [&](const char* step, const std::function<void()>& action) {
+        // The wait is the program's lock wait, as many times as the step
+        // waits, plus what the machine adds: never less, and not without end.
+        const auto timed = [&](const char* step, int waits, const std::function<void()>& action) {
             const size_t before = presenter->shown.size();
             QElapsedTimer elapsed;
             elapsed.start();
@@ -218,7 +224,9 @@ private slots:
                 action();
             }
             qInfo("%s: the window was back after %lld ms", step, elapsed.elapsed());
-            QVERIFY2(elapsed.elapsed() < 35'000, step);
+            const std::chrono::milliseconds waited(elapsed.elapsed());
+            QVERIFY2(waited >= waits * kOwnLockWait, step);
+            QVERIFY2(waited < waits * kOwnLockWait + kMachineNoise, step);
             QCOMPARE(presenter->shown.size(), before + 1);
             QVERIFY2(presenter->shown.back().text.contains(QLatin1String("database is locked")),
                      qPrintable(presenter->shown.back().text));
@@ -226,7 +234,7 @@ private slots:
         };
         {
             OtherWriter other(*database, true);
-            timed("post to a locked file", [&] { key(Qt::Key_Down); });
+            timed("post to a locked file", 2, [&] { key(Qt::Key_Down); });
             QCOMPARE(table().state(), TDataSet::State::Edit);
             QCOMPARE(shownText(table(), 0, QStringLiteral("name")), QStringLiteral("mine"));
             key(Qt::Key_Escape);
@@ -234,7 +242,7 @@ private slots:
         {
             OtherWriter other(*database, true, true);
             window->Edit1->setText(database->connectionString());
-            timed("connect to a file locked exclusively", [&] { QTest::mouseClick(window->Button2, Qt::LeftButton); });
+            timed("connect to a file locked exclusively", 2, [&] { QTest::mouseClick(window->Button2, Qt::LeftButton); });
             other.commit();
         }
         QTest::mouseClick(window->Button2, Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include "odbc/TableCommand.h"
 #include "support/DriverTest.h"
 #include "support/RowSetFixture.h"
+#include "support/UnusualNames.h"
 
 #include <QTest>
 
@@ -229,10 +230,7 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
-        QTest::newRow("blank") << "Sales Items" << "unit price";
-        QTest::newRow("quotes") << "it's \"x\"" << "o'col \"q\"";
-        QTest::newRow("back-quote") << "a`b" << "c`d";
-        QTest::newRow("non-ASCII") << QStringLiteral("Straße Zoë") << QStringLiteral("größe");
+        addUnusualNameRows();
     }
     void unusualNames()
     {

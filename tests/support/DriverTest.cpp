@@ -93,6 +93,19 @@ const char* driverName(Driver driver)
     return "?";
 }
 
+std::string numbersUpTo(Driver driver, long long count)
+{
+    const std::string last = std::to_string(count);
+    switch (driver) {
+    case Driver::SQLite:
+        return "(WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " + last
+               + ") SELECT n FROM s) AS numbers";
+    case Driver::PostgreSQL: return "generate_series(1, " + last + ") AS numbers(n)";
+    case Driver::MariaDB: return "(SELECT seq AS n FROM seq_1_to_" + last + ") AS numbers";
+    }
+    return {};
+}
+
 const odbc::Dialect& currentDialect()
 {
     const char* kind = "";

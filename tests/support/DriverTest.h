@@ -46,6 +46,11 @@ private:
     std::unique_ptr<odbc::Connection> connection_;
 };
 
+// The numbers 1 to count as a row source with the one column n, in the
+// driver's own way of making them on the server ("SELECT … FROM " + this):
+// quicker than sending the rows.
+std::string numbersUpTo(Driver driver, long long count);
+
 // Runs on the admin login of the current driver's server.
 void execAsAdmin(const std::string& sql);
 

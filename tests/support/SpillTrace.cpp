@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 
 QStringList namesIn(const QString& folder)
 {
@@ -34,6 +36,37 @@ QStringList heldFilesIn(const QString& folder, qint64 pid)
         }
     }
     return held;
+}
+
+qint64 heldFileBytesIn(const QString& folder)
+{
+    const QByteArray prefix = QFile::encodeName(QFileInfo(folder).canonicalFilePath() + QLatin1Char('/'));
+    std::map<ino_t, qint64> bytesOfFile;
+    const auto count = [&](const QByteArray& path) {
+        struct stat status {};
+        if (stat(path.constData(), &status) == 0)
+            bytesOfFile[status.st_ino] = qint64(status.st_blocks) * 512;
+    };
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray path = QFile::encodeName(descriptors.filePath(name));
+        char link[4096];
+        const ssize_t size = readlink(path.constData(), link, sizeof link);
+        if (size > 0 && QByteArray(link, int(size)).startsWith(prefix))
+            count(path);
+    }
+    // A file held by its mappings only, through the mapping's own link.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            if (line.contains(prefix))
+                count("/proc/self/map_files/" + line.left(line.indexOf(' ')));
+        }
+    }
+    qint64 bytes = 0;
+    for (const auto& [file, fileBytes] : bytesOfFile)
+        bytes += fileBytes;
+    return bytes;
 }
 
 SpillFolder::SpillFolder()

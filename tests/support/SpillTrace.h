@@ -11,6 +11,9 @@
 // descriptors and its mappings, by /proc/<pid>/fd and /proc/<pid>/maps).
 QStringList namesIn(const QString& folder);
 QStringList heldFilesIn(const QString& folder, qint64 pid = 0);
+// Bytes on disk of the files in a folder the process holds open, named or
+// not (a sparse file counts what was written only).
+qint64 heldFileBytesIn(const QString& folder);
 
 // While it lives, temporary files of the process go to a folder of its own
 // ($TMPDIR).

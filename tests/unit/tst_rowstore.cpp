@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -110,28 +109,6 @@ bool holdsSpillRow(const RowStore& store, size_t storedRow, size_t row)
             return false;
     }
     return true;
-}
-
-#ifndef __SANITIZE_ADDRESS__
-size_t virtualBytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stoul(line.substr(7)) * 1024;
-    }
-    return 0;
-}
-#endif
-
-size_t residentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoul(line.substr(6)) * 1024;
-    }
-    return 0;
 }
 
 } // namespace
@@ -440,7 +417,7 @@ private slots:
     {
         SpillFolder folder;
         const size_t rows = 120000;
-        const size_t before = residentBytes();
+        const size_t before = memoryStatus("VmRSS");
         RowStore store(kSpillColumns, kSmallBudget);
         for (size_t row = 0; row < rows; ++row)
             appendSpillRow(store, row);
@@ -462,7 +439,7 @@ private slots:
         // The process holds about the budget, not the rows (the order
         // vector and the allocator's slack aside; the address sanitizer's
         // quarantine of freed memory would hide it).
-        const size_t grown = residentBytes() - std::min(before, residentBytes());
+        const size_t grown = memoryStatus("VmRSS") - std::min(before, memoryStatus("VmRSS"));
         qInfo("resident memory grew by %zu bytes", grown);
 #ifndef __SANITIZE_ADDRESS__
         QVERIFY2(grown < kSmallBudget + (size_t(4) << 20), qPrintable(QString::number(grown)));
@@ -565,7 +542,7 @@ private slots:
         rlimit saved{};
         getrlimit(RLIMIT_AS, &saved);
         rlimit limit = saved;
-        limit.rlim_cur = virtualBytes() + (size_t(64) << 20);
+        limit.rlim_cur = memoryStatus("VmSize") + (size_t(64) << 20);
         setrlimit(RLIMIT_AS, &limit);
         try {
             for (size_t row = 0; row < 2000000; ++row)

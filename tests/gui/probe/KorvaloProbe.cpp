@@ -9,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <cstdio>
@@ -50,6 +52,7 @@ public:
                     {"rightToLeft", window->layoutDirection() == Qt::RightToLeft},
                     {"arguments", QCoreApplication::arguments().size()}});
             QTimer::singleShot(0, window, [this, window] {
+                reportSettled(*window);
                 reportLabels(*window);
                 if (closeMainWindow_)
                     window->close();
@@ -59,6 +62,31 @@ public:
     }
 
 private:
+    // The style that draws, under any proxy the program puts around it.
+    static QString styleName()
+    {
+        QStyle* style = QApplication::style();
+        while (auto* proxy = qobject_cast<QProxyStyle*>(style))
+            style = proxy->baseStyle();
+        return style->name();
+    }
+
+    // The window as it is once shown: Qt applies a geometry given on the
+    // command line after the show event, through the window system.
+    static void reportSettled(QWidget& window)
+    {
+        QCoreApplication::processEvents();
+        report({{"settled", window.objectName()},
+                {"x", window.x()},
+                {"y", window.y()},
+                {"width", window.width()},
+                {"height", window.height()},
+                {"style", styleName()},
+                {"styleSheet", qApp->styleSheet()},
+                {"rightToLeft", QGuiApplication::layoutDirection() == Qt::RightToLeft},
+                {"arguments", QCoreApplication::arguments().join(QLatin1Char(' '))}});
+    }
+
     // Whether every visible label of the window shows all of its text: the
     // text fits the label, and no other control paints over its letters.
     static void reportLabels(QWidget& window)
