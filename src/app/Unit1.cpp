@@ -253,7 +253,8 @@ void TOstrelKorvalo::createDataComponents()
     };
     for (TCustomADODataSet* dataSet : {static_cast<TCustomADODataSet*>(ADOQuery1), static_cast<TCustomADODataSet*>(ADOTable1)}) {
         connect(dataSet, &TCustomADODataSet::readFailed, this, showMessage);
-        connect(dataSet, &TCustomADODataSet::editingUnavailable, this, showMessage);
+        // Queued: the decision may be asked for while the grid paints.
+        connect(dataSet, &TCustomADODataSet::editingUnavailable, this, showMessage, Qt::QueuedConnection);
     }
 }
 
