@@ -4,6 +4,7 @@
 #include "odbc/Environment.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/Statement.h"
+#include "odbc/dialect/Dialect.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t kBlockRows = 256;
 
 struct Column {
     size_t width = 0;
@@ -60,16 +59,18 @@ Sample readWithBareOdbc(const Target& target)
     odbc::Statement statement = connection->statement();
     statement.execDirect(target.query());
     const auto described = statement.describeColumns();
+    // The same block size as the data layer, so the driver's round trips are the same.
+    const size_t blockRows = odbc::dialectOf(*connection).blockRows;
     std::vector<Column> columns(described.size());
     SQLULEN fetched = 0;
     set(statement, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN));
-    set(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows));
+    set(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(blockRows));
     set(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
     for (size_t number = 0; number < columns.size(); ++number) {
         Column& column = columns[number];
         column.width = widthFor(described[number]);
-        column.data = std::make_unique_for_overwrite<char[]>(column.width * kBlockRows);
-        column.lengths.resize(kBlockRows);
+        column.data = std::make_unique_for_overwrite<char[]>(column.width * blockRows);
+        column.lengths.resize(blockRows);
         statement.check(api.SQLBindCol(statement.handle(), SQLUSMALLINT(number + 1), SQL_C_CHAR, column.data.get(),
                                        SQLLEN(column.width), column.lengths.data()),
                         "SQLBindCol");
@@ -94,7 +95,7 @@ Sample readWithBareOdbc(const Target& target)
         sample.rows += fetched;
         if (firstBlock)
             sample.firstMs = clock.milliseconds();
-        if (fetched < kBlockRows)
+        if (fetched < blockRows)
             break;
     }
     statement.closeCursor();

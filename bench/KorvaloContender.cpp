@@ -53,6 +53,9 @@ Sample readWithKorvalo(const Target& target)
     const qsizetype first = std::min<qsizetype>(50, query.recordCount());
     sample.textBytes = readCells(query, 0, first);
     sample.firstMs = clock.milliseconds();
+    // What the window's first idle moment does where it waits that long:
+    // works out whether the rows can be changed. It counts in all rows.
+    query.canModify();
     query.fetchAll();
     sample.allMs = clock.milliseconds();
     // Every row is in hand now; reading the rest of the cells back only

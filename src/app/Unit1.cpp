@@ -248,9 +248,14 @@ void TOstrelKorvalo::createDataComponents()
     });
     new GridDataActions(*DBGrid1, displayError);
     DataSource1->setDataSet(ADOQuery1);
-    for (TCustomADODataSet* dataSet : {static_cast<TCustomADODataSet*>(ADOQuery1), static_cast<TCustomADODataSet*>(ADOTable1)})
-        connect(dataSet, &TCustomADODataSet::readFailed, this,
-                [](const QString& message) { displayError(std::make_exception_ptr(Exception(message.toStdString()))); });
+    const auto showMessage = [](const QString& message) {
+        displayError(std::make_exception_ptr(Exception(message.toStdString())));
+    };
+    for (TCustomADODataSet* dataSet : {static_cast<TCustomADODataSet*>(ADOQuery1), static_cast<TCustomADODataSet*>(ADOTable1)}) {
+        connect(dataSet, &TCustomADODataSet::readFailed, this, showMessage);
+        // Queued: the decision may be asked for while the grid paints.
+        connect(dataSet, &TCustomADODataSet::editingUnavailable, this, showMessage, Qt::QueuedConnection);
+    }
 }
 
 void TOstrelKorvalo::wireEvents()

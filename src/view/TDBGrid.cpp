@@ -224,13 +224,16 @@ void TDBGrid::down()
 
 std::vector<int> TDBGrid::tabStops() const
 {
+    // Asked first: a field's read-only flag is known once the data set has
+    // decided whether it can be changed.
+    const bool modifiable = dataSet() && dataSet()->canModify();
     std::vector<int> stops;
     std::vector<int> all;
     for (int visual = 0; visual < model_->columnCount(); ++visual) {
         const int logical = horizontalHeader()->logicalIndex(visual);
         all.push_back(logical);
         const TField* field = model_->field(logical);
-        if (field && !field->ReadOnly())
+        if (field && !(modifiable && field->ReadOnly()))
             stops.push_back(logical);
     }
     return stops.empty() ? all : stops;

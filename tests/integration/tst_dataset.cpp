@@ -101,7 +101,8 @@ private slots:
         const size_t before = memoryStatus("VmRSS");
         korvalo.open(QStringLiteral("big"));
         const size_t grown = memoryStatus("VmHWM") - before;
-        QCOMPARE(korvalo.table.recordCount(), qsizetype(BlockFetcher::kBlockRows));
+        // A PostgreSQL block divides the driver's 1,000-row fetch.
+        QCOMPARE(korvalo.table.recordCount(), qsizetype(currentDriver() == Driver::PostgreSQL ? 250 : 256));
         QVERIFY(!korvalo.table.allRowsRead());
         QCOMPARE(korvalo.table.recNo(), 0);
         qInfo("peak memory grew by %zu bytes while opening", grown);

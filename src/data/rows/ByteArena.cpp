@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -69,7 +71,10 @@ void ByteArena::Unmap::operator()(std::byte* bytes) const noexcept
 }
 
 ByteArena::ByteArena(size_t residentBudget, size_t chunkSize) : chunkSize_(chunkSize), budget_(residentBudget) {}
-ByteArena::~ByteArena() = default;
+ByteArena::~ByteArena()
+{
+    finishPrefault();
+}
 ByteArena::ByteArena(ByteArena&&) noexcept = default;
 ByteArena& ByteArena::operator=(ByteArena&&) noexcept = default;
 
@@ -120,6 +125,48 @@ ByteArena::Window& ByteArena::windowFor(size_t size)
     return windows_.back();
 }
 
+void ByteArena::finishPrefault() noexcept
+{
+    if (prefault_.valid())
+        prefault_.wait();
+}
+
+void ByteArena::prefaultAhead()
+{
+    // A thread's work pays only for chunks of megabytes, not the small ones
+    // tests use.
+    if (chunkSize_ < kChunkSize)
+        return;
+    const size_t window = windows_.size() - 1;
+    const Window& last = windows_.back();
+    size_t from = last.used;
+    if (prefaultWindow_ == window) {
+        // Some chunks are still ready ahead.
+        if (prefaultEnd_ >= last.used + kPrefaultChunks / 2 * chunkSize_)
+            return;
+        from = std::max(from, prefaultEnd_);
+    }
+    const size_t end = std::min(last.size, last.used + kPrefaultChunks * chunkSize_);
+    if (end <= from)
+        return;
+    // One thread at a time; one still at work is not waited for.
+    if (prefault_.valid() && prefault_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    std::byte* bytes = last.bytes.get() + from;
+    try {
+        prefault_ = std::async(std::launch::async, [bytes, size = end - from] {
+            // Only advice: an older kernel's refusal leaves the pages to be
+            // cleared when first written.
+            madvise(bytes, size, MADV_POPULATE_WRITE);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the pages are cleared when first written.
+        return;
+    }
+    prefaultWindow_ = window;
+    prefaultEnd_ = end;
+}
+
 std::byte* ByteArena::newChunk(size_t size)
 {
     // The entries' room first: a chunk once cut must not be lost to a throw.
@@ -134,6 +181,8 @@ std::byte* ByteArena::newChunk(size_t size)
     byAddress_.insert(std::upper_bound(byAddress_.begin(), byAddress_.end(), entry), entry);
     reserved_ += size;
     resident_ += size;
+    if (size == chunkSize_)
+        prefaultAhead();
     return bytes;
 }
 
@@ -205,6 +254,8 @@ void ByteArena::spill(Chunk& chunk)
 
 void ByteArena::spill(Chunk& chunk, std::span<const std::span<const std::byte>> parts)
 {
+    // The file's mapping is never laid over pages still being made resident.
+    finishPrefault();
     if (!file_)
         file_ = std::make_unique<SpillFile>();
     file_->moveOnto(chunk.bytes, parts, chunk.fileOffset, chunk.size);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,6 +31,8 @@ public:
     static constexpr size_t kChunkSize = size_t(2) << 20;
     // Windows grow from one chunk to this many as the arena grows.
     static constexpr size_t kWindowChunks = 64;
+    // Chunks made resident ahead of the one being filled, at most.
+    static constexpr size_t kPrefaultChunks = 4;
     // A request above this gets a chunk of its own, so that the room left in
     // the current chunk is not wasted on it.
     static constexpr size_t kOwnChunkLimit = size_t(64) << 10;
@@ -108,7 +111,18 @@ private:
     void touchChunkOf(const std::byte* at) const;
     size_t chunkAt(const std::byte* at) const;
     size_t cacheLimit() const;
+    void prefaultAhead();
+    void finishPrefault() noexcept;
 
+    // The next chunks' pages being made resident on a thread of their own
+    // while the current chunk fills, so that the kernel's clearing of fresh
+    // pages does not hold up reading. Waited for before a chunk moves to the
+    // file or the windows are given back; first of the members, so that a
+    // move assignment waits for it before it gives the windows back.
+    std::future<void> prefault_;
+    // How far the last window is, or is being, made resident.
+    size_t prefaultWindow_ = SIZE_MAX;
+    size_t prefaultEnd_ = 0;
     size_t chunkSize_ = kChunkSize;
     std::vector<Window> windows_;
     // File offsets given to windows so far.

@@ -2,7 +2,8 @@
 
 #include "core/Exception.h"
 
-FetchedRows::FetchedRows(odbc::Statement statement, size_t columns, odbc::CutValueReading cutValueReading)
+FetchedRows::FetchedRows(odbc::Statement statement, size_t columns, odbc::CutValueReading cutValueReading,
+                         size_t blockRows)
     : statement_(std::move(statement))
 {
     std::vector<odbc::ColumnDescription> described = statement_.describeColumns();
@@ -11,7 +12,7 @@ FetchedRows::FetchedRows(odbc::Statement statement, size_t columns, odbc::CutVal
     described.resize(columns);
     // Long text is read too: every value leaves whole.
     fetcher_ = std::make_unique<BlockFetcher>(statement_, described, std::vector<bool>(columns, false),
-                                              cutValueReading);
+                                              cutValueReading, blockRows);
 }
 
 FetchedRows::~FetchedRows()

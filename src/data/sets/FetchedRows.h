@@ -12,7 +12,8 @@
 class FetchedRows final : public RowReading {
 public:
     // Reads the row set's first columns, as many as given.
-    FetchedRows(odbc::Statement statement, size_t columns, odbc::CutValueReading cutValueReading);
+    FetchedRows(odbc::Statement statement, size_t columns, odbc::CutValueReading cutValueReading,
+                size_t blockRows = BlockFetcher::kBlockRows);
     ~FetchedRows() override;
     FetchedRows(const FetchedRows&) = delete;
     FetchedRows& operator=(const FetchedRows&) = delete;

@@ -12,6 +12,7 @@
 #include "data/write/UpdateWriter.h"
 #include "odbc/Connection.h"
 #include "odbc/Environment.h"
+#include "odbc/OdbcError.h"
 #include "odbc/dialect/Dialect.h"
 
 #include <QElapsedTimer>
@@ -48,13 +49,28 @@ std::vector<TField> TCustomADODataSet::openCursor()
         columns_ = statement_->describeColumns();
         if (hiddenColumnCount() > columns_.size())
             fail(QStringLiteral("The row set lacks its row identifier"));
-        writer_ = UpdateWriter::forRowSet(connection_.odbc(), *statement_, executedText(), columns_, hiddenColumnCount());
+        if (odbc::dialectOf(connection_.odbc()).executeReadsOpenCursors) {
+            // A catalogue call beside the open cursor would make the driver
+            // read all of it first; its catalogue is cheap to ask now.
+            writer_ = UpdateWriter::forRowSet(connection_.odbc(), *statement_, executedText(), columns_,
+                                              hiddenColumnCount());
+            writerDecided_ = true;
+        } else {
+            // The catalogue round trips wait until the first block is out.
+            // The columns' origins are only there while the cursor is open.
+            try {
+                origins_ = odbc::columnOrigins(*statement_);
+            } catch (const odbc::OdbcError&) {
+                writerDecided_ = true; // untraceable columns: shown only
+            }
+        }
         std::vector<bool> nullOnly;
         for (const odbc::ColumnDescription& column : columns_)
             nullOnly.push_back(showsTypeNameOnly(fieldTypeFor(column.sqlType)));
         store_->reset(columns_.size());
+        const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
         fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly),
-                                                  odbc::dialectOf(connection_.odbc()).cutValueReading);
+                                                  dialect.cutValueReading, dialect.blockRows);
         if (fetchBlock())
             idleReader_.start();
         return makeFields();
@@ -83,11 +99,30 @@ std::vector<TField> TCustomADODataSet::makeFields() const
     return fields;
 }
 
+void TCustomADODataSet::decideWriter()
+{
+    if (writerDecided_ || !statement_)
+        return;
+    writerDecided_ = true;
+    try {
+        writer_ = UpdateWriter::forRowSet(connection_.odbc(), origins_, executedText(), columns_,
+                                          hiddenColumnCount());
+    } catch (const std::exception& error) {
+        writer_.reset();
+        emit editingUnavailable(QString::fromUtf8(error.what()));
+    }
+    origins_.clear();
+    if (writer_)
+        refreshFields(makeFields());
+}
+
 void TCustomADODataSet::closeCursor() noexcept
 {
     stopReading();
     readFailure_ = nullptr;
     writer_.reset();
+    writerDecided_ = false;
+    origins_.clear();
     unfoundRows_.clear();
     statement_.reset();
     columns_.clear();
@@ -139,6 +174,7 @@ void TCustomADODataSet::readWhile(MoreWanted moreWanted)
 
 void TCustomADODataSet::readSlice()
 {
+    decideWriter();
     QElapsedTimer slice;
     slice.start();
     try {
@@ -173,6 +209,8 @@ bool TCustomADODataSet::ensureRow(qsizetype storedRow)
 
 bool TCustomADODataSet::canModify() const
 {
+    // Deciding only fills in what the open row set already determines.
+    const_cast<TCustomADODataSet*>(this)->decideWriter();
     return writer_ != nullptr;
 }
 
@@ -233,7 +271,8 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     if (std::find(binary.begin(), binary.end(), true) != binary.end())
         rows = std::make_unique<StatementRows>(std::move(*again), std::move(binary));
     else
-        rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading);
+        rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading,
+                                             dialect.blockRows);
     if (own)
         return std::make_unique<RowsOnOwnConnection>(std::move(own), std::move(rows));
     return rows;
@@ -246,6 +285,7 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
 void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& changed)
 {
+    decideWriter();
     requireFound(storedRow);
     requireAllRows();
     store_->replace(size_t(storedRow), writer_->update(store_->values(size_t(storedRow)), values, changed));
@@ -254,6 +294,7 @@ void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values
 void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& given)
 {
+    decideWriter();
     requireAllRows();
     UpdateWriter::InsertedRow added = writer_->insert(values, given);
     store_->insert(size_t(storedRow), added.values);
@@ -264,6 +305,7 @@ void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values
 
 void TCustomADODataSet::writeDelete(qsizetype storedRow)
 {
+    decideWriter();
     requireFound(storedRow);
     requireAllRows();
     writer_->remove(store_->values(size_t(storedRow)));
@@ -291,6 +333,7 @@ void TCustomADODataSet::shiftUnfound(qsizetype from, qsizetype by)
 
 CellValue TCustomADODataSet::readWholeValue(qsizetype storedRow, size_t column)
 {
+    decideWriter();
     // Without a base table and a way to tell its rows apart there is no
     // telling which row a value would come from.
     if (!writer_)

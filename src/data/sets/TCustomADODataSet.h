@@ -2,6 +2,7 @@
 
 #include "data/rows/BlockFetcher.h"
 #include "data/sets/TDataSet.h"
+#include "odbc/ColumnOrigin.h"
 #include "odbc/Statement.h"
 
 #include <QTimer>
@@ -42,6 +43,9 @@ signals:
     // Reading the rest of the row set in idle time failed; the rows read so
     // far stay, and reading has stopped.
     void readFailed(const QString& message);
+    // Working out after opening whether the row set can be changed failed;
+    // it stays open, read-only.
+    void editingUnavailable(const QString& message);
 
 protected:
     // Runs the data set's command on the connection; the returned statement
@@ -68,6 +72,9 @@ private:
     size_t columnCount() const override { return columns_.size(); }
 
     std::vector<TField> makeFields() const;
+    // Works out, once per opening, whether and how the row set can be
+    // changed; everything that edits or depends on it calls this first.
+    void decideWriter();
     // Throws for a row added without a way to find it again.
     void requireFound(qsizetype storedRow) const;
     // Keeps the numbers of rows not found again in step with the store.
@@ -87,6 +94,10 @@ private:
     // Why reading stopped short; kept until the row set is closed.
     std::exception_ptr readFailure_;
     std::unique_ptr<UpdateWriter> writer_;
+    bool writerDecided_ = false;
+    // Where the columns come from, read while the cursor was open, for a
+    // writer decided after the first block.
+    std::vector<odbc::ColumnOrigin> origins_;
     // Stored rows added as typed because nothing finds them again exactly,
     // in ascending order.
     std::vector<qsizetype> unfoundRows_;

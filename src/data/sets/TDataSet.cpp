@@ -20,6 +20,12 @@ void TDataSet::open()
     setState(State::Browse);
 }
 
+void TDataSet::refreshFields(const std::vector<TField>& fields)
+{
+    for (size_t index = 0; index < fields_.size() && index < fields.size(); ++index)
+        fields_[index] = fields[index];
+}
+
 void TDataSet::close()
 {
     if (!Active())

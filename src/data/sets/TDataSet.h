@@ -141,6 +141,9 @@ protected:
 
     // For subclasses that read more stored rows while the data set is open.
     void rowsArrived(qsizetype firstStored, qsizetype count);
+    // For subclasses that learn which fields are read-only after opening;
+    // the fields keep their addresses, which views hold.
+    void refreshFields(const std::vector<TField>& fields);
 
 private:
     // Posts or cancels the current row before a move to target; returns the

@@ -186,11 +186,19 @@ std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection, const odb
                                          const std::vector<odbc::ColumnDescription>& columns,
                                          size_t hiddenColumns)
 {
+    return rowSetTarget(connection, odbc::columnOrigins(statement), statementText, columns, hiddenColumns);
+}
+
+std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection,
+                                         const std::vector<odbc::ColumnOrigin>& origins,
+                                         std::string_view statementText,
+                                         const std::vector<odbc::ColumnDescription>& columns,
+                                         size_t hiddenColumns)
+{
     // Drivers name a grouped column's table as they name any other's.
     const StatementShape shape(statementText, odbc::dialectOf(connection).lexis);
     if (shape.combinesRows())
         return std::nullopt;
-    const std::vector<odbc::ColumnOrigin> origins = odbc::columnOrigins(statement);
     if (origins.size() != columns.size() || hiddenColumns > columns.size())
         return std::nullopt;
     const size_t visible = columns.size() - hiddenColumns;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/write/RowIdentity.h"
+#include "odbc/ColumnOrigin.h"
 #include "odbc/Statement.h"
 #include "odbc/TableName.h"
 
@@ -56,6 +57,13 @@ struct RowSetTarget {
 // statement whose rows may each stand for several rows or none (grouping,
 // DISTINCT, set operations, aggregates).
 std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection, const odbc::Statement& statement,
+                                         std::string_view statementText,
+                                         const std::vector<odbc::ColumnDescription>& columns,
+                                         size_t hiddenColumns);
+// The same from the columns' origins read while the row set was open, for a
+// decision made after its cursor may have closed.
+std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection,
+                                         const std::vector<odbc::ColumnOrigin>& origins,
                                          std::string_view statementText,
                                          const std::vector<odbc::ColumnDescription>& columns,
                                          size_t hiddenColumns);

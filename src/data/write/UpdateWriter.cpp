@@ -13,14 +13,30 @@ std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connecti
                                                       const std::vector<odbc::ColumnDescription>& columns,
                                                       size_t hiddenColumns)
 {
+    std::vector<odbc::ColumnOrigin> origins;
     try {
-        std::optional<RowSetTarget> target = rowSetTarget(connection, statement, statementText, columns, hiddenColumns);
+        origins = odbc::columnOrigins(statement);
+    } catch (const odbc::OdbcError&) {
+        // A driver that cannot describe where its columns come from gives a
+        // row set that is only shown, not one that fails to open.
+        return nullptr;
+    }
+    return forRowSet(connection, origins, statementText, columns, hiddenColumns);
+}
+
+std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connection,
+                                                      const std::vector<odbc::ColumnOrigin>& origins,
+                                                      std::string_view statementText,
+                                                      const std::vector<odbc::ColumnDescription>& columns,
+                                                      size_t hiddenColumns)
+{
+    try {
+        std::optional<RowSetTarget> target = rowSetTarget(connection, origins, statementText, columns, hiddenColumns);
         if (!target)
             return nullptr;
         return std::make_unique<TableWriter>(connection, std::move(*target), odbc::dialectOf(connection));
     } catch (const odbc::OdbcError&) {
-        // A driver that cannot describe where its columns come from gives a
-        // row set that is only shown, not one that fails to open.
+        // Nor does one whose catalogue cannot place them.
         return nullptr;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/rows/CellValue.h"
+#include "odbc/ColumnOrigin.h"
 #include "odbc/Statement.h"
 
 #include <memory>
@@ -26,6 +27,12 @@ public:
     // columns are row identifiers that the data set shows no field for.
     static std::unique_ptr<UpdateWriter> forRowSet(odbc::Connection& connection,
                                                    odbc::Statement& statement,
+                                                   std::string_view statementText,
+                                                   const std::vector<odbc::ColumnDescription>& columns,
+                                                   size_t hiddenColumns);
+    // The same from the columns' origins read while the row set was open.
+    static std::unique_ptr<UpdateWriter> forRowSet(odbc::Connection& connection,
+                                                   const std::vector<odbc::ColumnOrigin>& origins,
                                                    std::string_view statementText,
                                                    const std::vector<odbc::ColumnDescription>& columns,
                                                    size_t hiddenColumns);

@@ -120,6 +120,11 @@ struct Dialect {
     // open cursor then go through a connection of their own.
     bool executeReadsOpenCursors = false;
 
+    // Rows per block fetch. Where the driver itself fetches a set number of
+    // rows per round trip, a divisor of it: a block reaching past the
+    // driver's rows costs it a short extra round trip.
+    size_t blockRows = 256;
+
     // The expression in a form that "=" compares exactly; empty where it
     // needs none.
     std::string exactText(const std::string& expression) const;

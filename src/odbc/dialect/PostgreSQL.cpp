@@ -33,6 +33,7 @@ const Dialect& postgreSql()
         // The driver re-reads a row inside a block correctly, streaming or
         // not.
         .cutValueReading = CutValueReading::InBlock,
+        .blockRows = kFetchRows / 4,
     };
     return kind;
 }

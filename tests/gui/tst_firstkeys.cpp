@@ -1,0 +1,78 @@
+#include "GuiTest.h"
+
+#include "app/Unit1.h"
+#include "data/sets/TADOConnection.h"
+#include "sql/TADOQuery.h"
+#include "view/TDBGrid.h"
+#include "view/TDataSource.h"
+
+#include <memory>
+#include <string>
+
+// Keys typed the moment a row set is open, before the window has had an idle
+// moment, on every driver: whether the row set can be changed is worked out
+// after its first rows where the driver allows, and a key must not act on it
+// before it is known.
+class TestFirstKeys : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDatabase> database;
+    std::unique_ptr<TOstrelKorvalo> window;
+    std::unique_ptr<RecordingPresenter> presenter;
+
+private slots:
+    void init()
+    {
+        database = std::make_unique<ScratchDatabase>();
+        database->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+        // More rows than the first block, so that the cursor is still open.
+        std::string values;
+        for (int id = 1; id <= 600; ++id)
+            values += (values.empty() ? "" : ", ") + ("(" + std::to_string(id) + ", 'n" + std::to_string(id) + "')");
+        database->exec("INSERT INTO t VALUES " + values);
+        QVERIFY(showMainWindow(presenter, window));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        presenter.reset();
+        database.reset();
+    }
+
+    void aKeyAtOnceFindsEditabilityDecided_data()
+    {
+        QTest::addColumn<QString>("sql");
+        // The id of the row that now holds the typed name; none when refused.
+        QTest::addColumn<QString>("changedRow");
+        QTest::newRow("table rows are changed in the row typed in")
+            << QStringLiteral("SELECT name, id FROM t ORDER BY id") << QStringLiteral("1");
+        QTest::newRow("grouped rows refuse") << QStringLiteral("SELECT name, COUNT(*) AS n FROM t GROUP BY name ORDER BY name")
+                                             << QStringLiteral("<no row>");
+        QTest::newRow("distinct rows refuse") << QStringLiteral("SELECT DISTINCT name, id FROM t ORDER BY id")
+                                              << QStringLiteral("<no row>");
+    }
+
+    void aKeyAtOnceFindsEditabilityDecided()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, changedRow);
+        TADOQuery* query = window->ADOQuery1;
+        window->ADOConnection1->setConnectionString(database->connectionString());
+        query->setSQL({sql});
+        window->DataSource1->setDataSet(query);
+        query->open();
+        window->DBGrid1->setFocus();
+        // The first character is delivered before the event loop runs.
+        device::type(QStringLiteral("typed"));
+        device::press(Qt::Key_Down);
+        QCOMPARE(query->state(), TDataSet::State::Browse);
+        QCOMPARE(query->recNo(), 1);
+        QCOMPARE(QString::fromStdString(database->firstText("SELECT id FROM t WHERE name = 'typed'")), changedRow);
+        QCOMPARE(QString::fromStdString(database->firstText("SELECT COUNT(*) FROM t")), QStringLiteral("600"));
+        QVERIFY(presenter->shown.empty());
+    }
+};
+
+KORVALO_TEST_MAIN(TestFirstKeys, true)
+#include "tst_firstkeys.moc"
