@@ -122,6 +122,15 @@ std::string Connection::currentCatalog()
     return name;
 }
 
+bool Connection::lostBy(const OdbcError& error)
+{
+    if (error.sqlState().starts_with("08"))
+        return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(api().SQLGetConnectAttr(handle_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+           && dead == SQL_CD_TRUE;
+}
+
 Statement Connection::statement()
 {
     return Statement(*this);

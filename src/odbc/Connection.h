@@ -10,6 +10,7 @@ namespace odbc {
 
 struct Dialect;
 class Environment;
+class OdbcError;
 class Statement;
 
 // One connection to a data source. Text travels as UTF-8 through the narrow
@@ -50,6 +51,11 @@ public:
     // has catalogues and one is chosen; empty otherwise. Asked anew each
     // time, as a statement may choose another.
     std::string currentCatalog();
+
+    // Whether the error came from the connection itself being gone (a
+    // connection exception, or the driver now finds it dead), not from a
+    // request the data source refused.
+    bool lostBy(const OdbcError& error);
 
     // A new statement with the command time-out set.
     Statement statement();

@@ -103,17 +103,30 @@ void TCustomADODataSet::decideWriter()
 {
     if (writerDecided_ || !statement_)
         return;
-    writerDecided_ = true;
     try {
         writer_ = UpdateWriter::forRowSet(connection_.odbc(), origins_, executedText(), columns_,
                                           hiddenColumnCount());
+    } catch (const odbc::OdbcError&) {
+        // Only a lost connection comes through: left undecided until the
+        // next write or lookup asks again.
+        undecidedForLostConnection_ = true;
+        throw;
     } catch (const std::exception& error) {
         writer_.reset();
         emit editingUnavailable(QString::fromUtf8(error.what()));
     }
+    writerDecided_ = true;
+    undecidedForLostConnection_ = false;
     origins_.clear();
     if (writer_)
         refreshFields(makeFields());
+}
+
+void TCustomADODataSet::requireWriter()
+{
+    decideWriter();
+    if (!writer_)
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
 void TCustomADODataSet::closeCursor() noexcept
@@ -122,6 +135,7 @@ void TCustomADODataSet::closeCursor() noexcept
     readFailure_ = nullptr;
     writer_.reset();
     writerDecided_ = false;
+    undecidedForLostConnection_ = false;
     origins_.clear();
     unfoundRows_.clear();
     statement_.reset();
@@ -174,10 +188,11 @@ void TCustomADODataSet::readWhile(MoreWanted moreWanted)
 
 void TCustomADODataSet::readSlice()
 {
-    decideWriter();
     QElapsedTimer slice;
     slice.start();
     try {
+        if (!undecidedForLostConnection_)
+            decideWriter();
         readWhile([&] { return !slice.hasExpired(sliceMilliseconds); });
     } catch (const std::exception& error) {
         emit readFailed(QString::fromUtf8(error.what()));
@@ -209,9 +224,17 @@ bool TCustomADODataSet::ensureRow(qsizetype storedRow)
 
 bool TCustomADODataSet::canModify() const
 {
-    // Deciding only fills in what the open row set already determines.
-    const_cast<TCustomADODataSet*>(this)->decideWriter();
-    return writer_ != nullptr;
+    // Deciding only fills in what the open row set already determines. Once
+    // the connection was lost before that, the grid's painting does not ask
+    // the server again; editing goes on, and posting asks again or fails
+    // with the driver's message, as it would for a decided row set.
+    if (!undecidedForLostConnection_) {
+        try {
+            const_cast<TCustomADODataSet*>(this)->decideWriter();
+        } catch (const odbc::OdbcError&) {
+        }
+    }
+    return writer_ != nullptr || undecidedForLostConnection_;
 }
 
 CellView TCustomADODataSet::storedCell(qsizetype storedRow, size_t column) const
@@ -285,7 +308,7 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
 void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& changed)
 {
-    decideWriter();
+    requireWriter();
     requireFound(storedRow);
     requireAllRows();
     store_->replace(size_t(storedRow), writer_->update(store_->values(size_t(storedRow)), values, changed));
@@ -294,7 +317,7 @@ void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values
 void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& given)
 {
-    decideWriter();
+    requireWriter();
     requireAllRows();
     UpdateWriter::InsertedRow added = writer_->insert(values, given);
     store_->insert(size_t(storedRow), added.values);
@@ -305,7 +328,7 @@ void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values
 
 void TCustomADODataSet::writeDelete(qsizetype storedRow)
 {
-    decideWriter();
+    requireWriter();
     requireFound(storedRow);
     requireAllRows();
     writer_->remove(store_->values(size_t(storedRow)));

@@ -74,7 +74,10 @@ private:
     std::vector<TField> makeFields() const;
     // Works out, once per opening, whether and how the row set can be
     // changed; everything that edits or depends on it calls this first.
+    // Throws the driver's error when the connection is lost first.
     void decideWriter();
+    // Decides, and throws unless the row set can be changed.
+    void requireWriter();
     // Throws for a row added without a way to find it again.
     void requireFound(qsizetype storedRow) const;
     // Keeps the numbers of rows not found again in step with the store.
@@ -95,6 +98,8 @@ private:
     std::exception_ptr readFailure_;
     std::unique_ptr<UpdateWriter> writer_;
     bool writerDecided_ = false;
+    // The connection was lost before the decision could be made.
+    bool undecidedForLostConnection_ = false;
     // Where the columns come from, read while the cursor was open, for a
     // writer decided after the first block.
     std::vector<odbc::ColumnOrigin> origins_;

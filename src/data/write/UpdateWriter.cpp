@@ -35,8 +35,11 @@ std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connecti
         if (!target)
             return nullptr;
         return std::make_unique<TableWriter>(connection, std::move(*target), odbc::dialectOf(connection));
-    } catch (const odbc::OdbcError&) {
-        // Nor does one whose catalogue cannot place them.
+    } catch (const odbc::OdbcError& error) {
+        // Nor does one whose catalogue cannot place them; a lost connection
+        // says nothing about the row set and is reported as it is.
+        if (connection.lostBy(error))
+            throw;
         return nullptr;
     }
 }
