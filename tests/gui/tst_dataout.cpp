@@ -106,6 +106,13 @@ class TestDataOut : public QObject {
         QVERIFY(grid()->hasFocus());
     }
 
+    // 80,000 rows of a hundred digits each: about 8 MB of text to read.
+    void makeManyRows()
+    {
+        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, filler VARCHAR(120))");
+        database->exec("INSERT INTO many SELECT n, printf('%0100d', n) FROM " + numbersUpTo(Driver::SQLite, 80000));
+    }
+
     void showQuery(const QString& sql)
     {
         window->ADOConnection1->setConnectionString(database->connectionString());
@@ -288,9 +295,7 @@ private slots:
     // after the whole table.
     void copyAllRowsStopsReadingAtItsLimit()
     {
-        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, filler VARCHAR(120))");
-        database->exec("INSERT INTO many WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 80000) "
-                       "SELECT i, printf('%0100d', i) FROM c");
+        makeManyRows();
         showTable(QStringLiteral("many"));
         actions()->setCopyLimit(100'000);
         actions()->copyAllRowsAction()->trigger();
@@ -307,9 +312,7 @@ private slots:
     // message, leave no file and leave the clipboard as it was.
     void afterAFailedReadNothingPassesForAllRows()
     {
-        database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, filler VARCHAR(120))");
-        database->exec("INSERT INTO many WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 80000) "
-                       "SELECT i, printf('%0100d', i) FROM c");
+        makeManyRows();
         SpillFolder spill;
         table()->close();
         table()->setRowMemoryBudget(size_t(4) << 20);

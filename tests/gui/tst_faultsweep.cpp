@@ -325,12 +325,8 @@ class TestFaultSweep : public QObject {
         connectionsBefore = faultdriver::openConnections();
         database = std::make_unique<ScratchDatabase>();
         database->exec("CREATE TABLE keyed (id INTEGER PRIMARY KEY, name VARCHAR(20))");
-        database->exec(QStringLiteral("INSERT INTO keyed WITH RECURSIVE n(i) AS "
-                                      "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                      "SELECT i, CASE WHEN i % 100 = 50 THEN replace(printf('%.*c', 60, 'x'), 'x', "
-                                      "i || '.') ELSE 'n' || i END FROM n")
-                           .arg(kRows)
-                           .toStdString());
+        database->exec("INSERT INTO keyed SELECT n, CASE WHEN n % 100 = 50 THEN replace(printf('%.*c', 60, 'x'), "
+                       "'x', n || '.') ELSE 'n' || n END FROM " + numbersUpTo(Driver::SQLite, kRows));
         database->exec("CREATE TABLE loose (a INTEGER, b VARCHAR(20))");
         database->exec("INSERT INTO loose VALUES (1, 'one'), (1, 'one'), (2, NULL)");
         openWindow();

@@ -319,7 +319,7 @@ private slots:
     void theScrollBarShowsAndMovesTheCurrentRow()
     {
         database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, name VARCHAR(20))");
-        database->exec("INSERT INTO many WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 500) SELECT n, 'n' FROM s");
+        database->exec("INSERT INTO many SELECT n, 'n' FROM " + numbersUpTo(Driver::SQLite, 500));
         showTable(QStringLiteral("many"));
         table()->fetchAll();
         QScrollBar* bar = grid()->rowScrollBar();

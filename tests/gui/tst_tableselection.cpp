@@ -7,6 +7,7 @@
 #include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
 #include "support/UnknownDataSource.h"
+#include "support/UnusualNames.h"
 #include "view/TDataSource.h"
 
 #include <QApplication>
@@ -56,9 +57,11 @@ class TestTableSelection : public QObject {
 
     void connectTo(const std::map<QString, QStringList>& tables)
     {
+        // A double quote inside the name is written twice.
         for (const auto& [name, columns] : tables)
             database->exec(QStringLiteral("CREATE TABLE \"%1\" (%2 INTEGER)")
-                               .arg(name, columns.join(QStringLiteral(" INTEGER, ")))
+                               .arg(QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")),
+                                    columns.join(QStringLiteral(" INTEGER, ")))
                                .toStdString());
         window->Edit1->setText(database->connectionString());
         QTest::mouseClick(window->Button2, Qt::LeftButton);
@@ -277,7 +280,8 @@ private slots:
     void namesOpenAsListed_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("blank") << "Sales Items";
+        for (const UnusualName& unusual : unusualNames())
+            QTest::newRow(unusual.tag) << unusual.table;
         QTest::newRow("hyphen") << "order-lines";
     }
 
@@ -293,7 +297,7 @@ private slots:
         QVERIFY(window->ADOTable1->Active());
         QCOMPARE(window->ADOTable1->TableName(), name);
 
-        // Typed whole, blank and hyphen included, the name is chosen again.
+        // Typed in capitals, the name is chosen again.
         perform({"select:Sales", "wait:1000", "type:" + name.toUpper()});
         QCOMPARE(chosenName(), name);
         QVERIFY(window->ADOTable1->Active());

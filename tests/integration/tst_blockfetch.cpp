@@ -104,18 +104,18 @@ class TestBlockFetch : public QObject {
                              "day DATE, stamp TIMESTAMP, code VARCHAR(10))",
                              "CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(40), amount DECIMAL(12,2), "
                              "day DATE, stamp DATETIME, code VARCHAR(10))"));
-        database().exec(pick(
-            "INSERT INTO big WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-            "SELECT i, 'Customer ' || (i % 5000), (i % 100000) + 0.25, "
-            "date('2024-01-01', '+' || (i % 366) || ' days'), "
-            "datetime('2024-01-01 00:00:00', '+' || i || ' seconds'), "
-            "CASE WHEN i % 10 = 0 THEN NULL ELSE 'C' || (i % 97) END FROM n",
-            "INSERT INTO big SELECT i, 'Customer ' || (i % 5000), (i % 100000) + 0.25, DATE '2024-01-01' + (i % 366), "
-            "TIMESTAMP '2024-01-01 00:00:00' + i * INTERVAL '1 second', "
-            "CASE WHEN i % 10 = 0 THEN NULL ELSE 'C' || (i % 97) END FROM generate_series(1, 1000000) AS s(i)",
-            "INSERT INTO big SELECT seq, CONCAT('Customer ', seq % 5000), (seq % 100000) + 0.25, "
-            "DATE '2024-01-01' + INTERVAL (seq % 366) DAY, TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND, "
-            "IF(seq % 10 = 0, NULL, CONCAT('C', seq % 97)) FROM seq_1_to_1000000"));
+        database().exec(pick("INSERT INTO big SELECT n, 'Customer ' || (n % 5000), (n % 100000) + 0.25, "
+                             "date('2024-01-01', '+' || (n % 366) || ' days'), "
+                             "datetime('2024-01-01 00:00:00', '+' || n || ' seconds'), "
+                             "CASE WHEN n % 10 = 0 THEN NULL ELSE 'C' || (n % 97) END",
+                             "INSERT INTO big SELECT n, 'Customer ' || (n % 5000), (n % 100000) + 0.25, "
+                             "DATE '2024-01-01' + (n % 366), TIMESTAMP '2024-01-01 00:00:00' + n * INTERVAL '1 second', "
+                             "CASE WHEN n % 10 = 0 THEN NULL ELSE 'C' || (n % 97) END",
+                             "INSERT INTO big SELECT n, CONCAT('Customer ', n % 5000), (n % 100000) + 0.25, "
+                             "DATE '2024-01-01' + INTERVAL (n % 366) DAY, "
+                             "TIMESTAMP '2024-01-01 00:00:00' + INTERVAL n SECOND, "
+                             "IF(n % 10 = 0, NULL, CONCAT('C', n % 97))")
+                        + " FROM " + numbersUpTo(currentDriver(), 1000000));
         database().exec("CREATE TABLE marks (n INTEGER)");
         millionRowsMade_ = true;
     }
@@ -196,10 +196,7 @@ private slots:
     void statementStaysUsable()
     {
         database().exec("CREATE TABLE few (id INTEGER)");
-        database().exec(pick("INSERT INTO few WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                             "WHERE i < 20) SELECT i FROM n",
-                             "INSERT INTO few SELECT i FROM generate_series(1, 20) AS s(i)",
-                             "INSERT INTO few SELECT seq FROM seq_1_to_20"));
+        database().exec("INSERT INTO few SELECT n FROM " + numbersUpTo(currentDriver(), 20));
         odbc::Statement statement = database().connection().statement();
         statement.execDirect("SELECT id FROM few ORDER BY id");
         {
@@ -232,9 +229,7 @@ private slots:
     void endOnBlockBoundary()
     {
         odbc::Statement statement = database().connection().statement();
-        statement.execDirect(pick("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16) "
-                                  "SELECT i FROM n",
-                                  "SELECT i FROM generate_series(1, 16) AS s(i)", "SELECT seq FROM seq_1_to_16"));
+        statement.execDirect("SELECT n FROM " + numbersUpTo(currentDriver(), 16));
         BlockFetcher fetcher(statement, statement.describeColumns(), {false}, blocksAsAsked(), 8);
         RowStore store(1);
         QCOMPARE(fetcher.fetchBlock(store), size_t(8));
@@ -379,10 +374,7 @@ private slots:
                                                                         : repeated("\xc3\xa9", 2000);
         const std::string table = "wide_" + std::to_string(++valueTables_);
         database().exec("CREATE TABLE " + table + " (id INTEGER, v " + type + ")");
-        database().exec(pick("INSERT INTO " + table + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                             "FROM n WHERE i < 600) SELECT i, 'abc' FROM n",
-                             "INSERT INTO " + table + " SELECT i, 'abc' FROM generate_series(1, 600) AS s(i)",
-                             "INSERT INTO " + table + " SELECT seq, 'abc' FROM seq_1_to_600"));
+        database().exec("INSERT INTO " + table + " SELECT n, 'abc' FROM " + numbersUpTo(currentDriver(), 600));
         for (int id : {10, 20, 300, 599})
             database().exec("UPDATE " + table + " SET v = '" + longValue + "' WHERE id = " + std::to_string(id));
         const std::string sql = "SELECT id, v FROM " + table + " ORDER BY id";
@@ -411,9 +403,8 @@ private slots:
         if (currentDriver() != Driver::SQLite)
             QSKIP("Only SQLite holds a 10 MB value in a VARCHAR column");
         database().exec("CREATE TABLE huge (id INTEGER, v VARCHAR(5))");
-        database().exec("INSERT INTO huge WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                        "WHERE i < 600) SELECT i, CASE WHEN i IN (5, 400) THEN printf('%.*c', 10000000, 'y') "
-                        "ELSE 'v' || i END FROM n");
+        database().exec("INSERT INTO huge SELECT n, CASE WHEN n IN (5, 400) THEN printf('%.*c', 10000000, 'y') "
+                        "ELSE 'v' || n END FROM " + numbersUpTo(Driver::SQLite, 600));
         const std::string sql = "SELECT id, v FROM huge ORDER BY id";
         odbc::Connection& connection = database().connection();
         odbc::Statement statement = connection.statement();

@@ -7,6 +7,7 @@
 #include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
 #include "support/ProcessMemory.h"
+#include "support/UnusualNames.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -138,8 +139,8 @@ private slots:
         QTest::newRow("table") << QStringLiteral("plain") << false << 2;
         QTest::newRow("view") << QStringLiteral("plain view") << true << 2;
         QTest::newRow("empty") << QStringLiteral("empty") << false << 0;
-        QTest::newRow("blank") << QStringLiteral("Sales Items") << false << 2;
-        QTest::newRow("quote") << QStringLiteral("it's \"q\"") << false << 2;
+        for (const UnusualName& unusual : unusualNames())
+            QTest::newRow(unusual.tag) << unusual.table << false << 2;
         QTest::newRow("hyphen") << QStringLiteral("sales-items") << false << 2;
     }
 

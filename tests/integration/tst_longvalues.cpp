@@ -71,19 +71,10 @@ std::string textType(int declared, int length)
 // table without ORDER BY lists them in that order on every data source.
 std::string rowsSql(int count, int longRow, const std::string& longName)
 {
-    const std::string n = std::to_string(count);
-    const std::string name = "CASE WHEN i = " + std::to_string(longRow) + " THEN " + longName + " ELSE ";
-    switch (currentDriver()) {
-    case Driver::SQLite:
-        return "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + n + ") SELECT i, " + name
-               + "'r' || i END, i FROM s";
-    case Driver::PostgreSQL:
-        return "SELECT i, " + name + "'r' || i END, i FROM generate_series(1, " + n + ") AS s(i) ORDER BY i";
-    case Driver::MariaDB:
-        return "SELECT i, " + name + "CONCAT('r', i) END, i FROM (SELECT seq AS i FROM seq_1_to_" + n
-               + ") AS s ORDER BY i";
-    }
-    return {};
+    const Driver driver = currentDriver();
+    const std::string shortName = driver == Driver::MariaDB ? "CONCAT('r', n)" : "'r' || n";
+    return "SELECT n, CASE WHEN n = " + std::to_string(longRow) + " THEN " + longName + " ELSE " + shortName
+           + " END, n FROM " + numbersUpTo(driver, count) + " ORDER BY n";
 }
 
 QString whole(const std::string& text)

@@ -312,9 +312,8 @@ private slots:
         QFETCH(int, rowsKept);
         QFETCH(QString, message);
         database->exec("CREATE TABLE many (id INTEGER PRIMARY KEY, name VARCHAR(20))");
-        database->exec("INSERT INTO many WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 600) "
-                       "SELECT i, CASE WHEN i % 50 = 0 THEN replace(printf('%.*c', 100, 'x'), 'x', i || '.') "
-                       "ELSE 'n' || i END FROM s");
+        database->exec("INSERT INTO many SELECT n, CASE WHEN n % 50 = 0 THEN replace(printf('%.*c', 100, 'x'), 'x', "
+                       "n || '.') ELSE 'n' || n END FROM " + numbersUpTo(Driver::SQLite, 600));
         auto connection = connect(keywords);
         odbc::Statement statement = connection->statement();
         // The SQLite driver cannot read a cut value inside a block: in
