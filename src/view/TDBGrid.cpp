@@ -226,14 +226,15 @@ std::vector<int> TDBGrid::tabStops() const
 {
     // Asked first: a field's read-only flag is known once the data set has
     // decided whether it can be changed.
-    const bool modifiable = dataSet() && dataSet()->canModify();
+    if (dataSet())
+        dataSet()->canModify();
     std::vector<int> stops;
     std::vector<int> all;
     for (int visual = 0; visual < model_->columnCount(); ++visual) {
         const int logical = horizontalHeader()->logicalIndex(visual);
         all.push_back(logical);
         const TField* field = model_->field(logical);
-        if (field && !(modifiable && field->ReadOnly()))
+        if (field && !field->ReadOnly())
             stops.push_back(logical);
     }
     return stops.empty() ? all : stops;

@@ -18,7 +18,7 @@ class RowSink;
 // again from the same cursor, on its own row.
 class BlockFetcher {
 public:
-    static constexpr size_t kBlockRows = 256;
+    static constexpr size_t kBlockRows = odbc::kDefaultBlockRows;
 
     // The statement must be positioned on a row set with these columns; it
     // must outlive the fetcher. Destroying the fetcher unbinds its buffers

@@ -181,14 +181,6 @@ std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::T
 
 } // namespace
 
-std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection, const odbc::Statement& statement,
-                                         std::string_view statementText,
-                                         const std::vector<odbc::ColumnDescription>& columns,
-                                         size_t hiddenColumns)
-{
-    return rowSetTarget(connection, odbc::columnOrigins(statement), statementText, columns, hiddenColumns);
-}
-
 std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection,
                                          const std::vector<odbc::ColumnOrigin>& origins,
                                          std::string_view statementText,

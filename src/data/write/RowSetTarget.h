@@ -56,12 +56,8 @@ struct RowSetTarget {
 // values. None when no such table has a writable column, and none for a
 // statement whose rows may each stand for several rows or none (grouping,
 // DISTINCT, set operations, aggregates).
-std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection, const odbc::Statement& statement,
-                                         std::string_view statementText,
-                                         const std::vector<odbc::ColumnDescription>& columns,
-                                         size_t hiddenColumns);
-// The same from the columns' origins read while the row set was open, for a
-// decision made after its cursor may have closed.
+// The columns' origins are read while the row set is open; the decision may
+// be made after its cursor closed.
 std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection,
                                          const std::vector<odbc::ColumnOrigin>& origins,
                                          std::string_view statementText,

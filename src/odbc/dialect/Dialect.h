@@ -17,6 +17,9 @@ struct ConnectionKeyword {
     std::string value;
 };
 
+// Rows per block fetch where a driver sets no other.
+inline constexpr size_t kDefaultBlockRows = 256;
+
 // How the key of a row just inserted is read back, where the values sent do
 // not hold it.
 enum class InsertedKey {
@@ -123,7 +126,7 @@ struct Dialect {
     // Rows per block fetch. Where the driver itself fetches a set number of
     // rows per round trip, a divisor of it: a block reaching past the
     // driver's rows costs it a short extra round trip.
-    size_t blockRows = 256;
+    size_t blockRows = kDefaultBlockRows;
 
     // The expression in a form that "=" compares exactly; empty where it
     // needs none.
