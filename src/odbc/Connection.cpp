@@ -164,18 +164,4 @@ Statement Connection::columns(const std::string& tablePattern)
     return result;
 }
 
-// Only one plain query leaves the session as it was: its text opens with a
-// reading word and holds no second statement. Anything else (a comment first
-// included) counts as a change; that costs speed only, never the right rows.
-void Connection::noteSessionStatement(std::string_view text)
-{
-    const size_t start = text.find_first_not_of(" \t\r\n");
-    std::string word;
-    for (size_t at = start; at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])); ++at)
-        word += char(std::toupper(static_cast<unsigned char>(text[at])));
-    const bool reading = word == "SELECT" || word == "WITH" || word == "VALUES";
-    if (!reading || text.find(';') != std::string_view::npos)
-        sessionMayDiffer_ = true;
-}
-
 } // namespace odbc

@@ -70,7 +70,8 @@ public:
     // temporary table, an attached database, a setting) has run on it, so
     // that another connection to the same data source may read otherwise.
     bool sessionMayDiffer() const { return sessionMayDiffer_; }
-    void noteSessionStatement(std::string_view text);
+    // For any statement other than one plain query.
+    void noteSessionChange() { sessionMayDiffer_ = true; }
 
 private:
     Handle handle_;

@@ -64,6 +64,7 @@ std::vector<CatalogueColumn> tableColumns(Connection& connection, const TableNam
         CatalogueColumn column;
         column.name = catalogue.text(4).value_or("");
         column.sqlType = SQLSMALLINT(std::stoi(catalogue.text(5).value_or("0")));
+        column.typeName = catalogue.text(6).value_or("");
         columns.push_back(std::move(column));
     }
     return columns;

@@ -13,6 +13,8 @@ struct TableName;
 struct CatalogueColumn {
     std::string name;
     SQLSMALLINT sqlType = 0;
+    // The data source's own name of its type, as the catalogue gives it.
+    std::string typeName;
 };
 
 // The catalogue's type for exactly this table ("TABLE", "VIEW", ...); empty

@@ -1,7 +1,9 @@
 #include "sql/TADOQuery.h"
 
 #include "data/sets/TADOConnection.h"
+#include "data/write/StatementShape.h"
 #include "odbc/Connection.h"
+#include "odbc/dialect/Dialect.h"
 #include "sql/StatementText.h"
 
 namespace {
@@ -64,7 +66,10 @@ odbc::Statement TADOQuery::execute(odbc::Connection& connection)
 {
     if (commandText_.isEmpty())
         fail(QStringLiteral("Missing SQL property"));
-    connection.noteSessionStatement(marked_.text.toStdString());
+    // A second statement or anything but reading counts as a change; that
+    // costs speed only, never the right rows.
+    if (!StatementShape(marked_.text.toStdString(), odbc::dialectOf(connection).lexis).isPlainQuery())
+        connection.noteSessionChange();
     odbc::Statement statement = connection.statement();
     statement.prepare(marked_.text.toStdString());
     bindNullParameters(statement, parameters_);

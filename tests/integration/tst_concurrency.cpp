@@ -198,11 +198,9 @@ private:
         const long long id = idOf(row);
         const bool onA = pick(2) == 0;
         const char* name = onA ? "a" : "b";
-        const CellValue read = shown(row, name);
         const CellValue mine = onA ? CellValue(tagged("k")) : CellValue(std::to_string(100000 + step_));
         const Table before = snapshot(database_.connection());
-        const auto current = before.find(id);
-        const bool conflict = current == before.end() || (onA ? current->second.first : current->second.second) != read;
+        const bool conflict = !holdsWhatIsShown(before, row);
         Table accepted = before;
         if (!conflict)
             (onA ? accepted[id].first : accepted[id].second) = mine;
@@ -242,8 +240,16 @@ private:
             table_.cancel();
     }
 
-    // Rows are found by key: a row the other user deleted is a conflict; one
-    // they changed is still the row the user chose to delete.
+    // Whether the data source holds the row as the grid shows it: a write
+    // proves its row by every value shown, so a row another user deleted,
+    // or changed in any column, is a conflict.
+    bool holdsWhatIsShown(const Table& table, qsizetype row) const
+    {
+        const auto current = table.find(idOf(row));
+        return current != table.end() && current->second.first == shown(row, "a")
+               && current->second.second == shown(row, "b");
+    }
+
     void remove()
     {
         const qsizetype row = someRow();
@@ -251,7 +257,7 @@ private:
             return;
         const long long id = idOf(row);
         const Table before = snapshot(database_.connection());
-        const bool conflict = before.count(id) == 0;
+        const bool conflict = !holdsWhatIsShown(before, row);
         Table accepted = before;
         accepted.erase(id);
         check(conflict, before, accepted, [&] { table_.remove(); }, "delete");

@@ -7,6 +7,7 @@
 #include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
 #include "support/ProcessMemory.h"
+#include "support/RowSetFixture.h"
 #include "support/UnusualNames.h"
 
 #include <QSignalSpy>
@@ -172,7 +173,7 @@ private slots:
             QVERIFY(rowOf(korvalo.table, QStringLiteral("2")) >= 0);
     }
 
-    void postSendsTheChangeAndKeepsOthersChanges()
+    void postSendsTheChangeToItsRowOnly()
     {
         ScratchDatabase database;
         database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, a VARCHAR(20), b VARCHAR(20))");
@@ -182,15 +183,13 @@ private slots:
         TADOTable& table = korvalo.table;
         QVERIFY(table.canModify());
         table.setRecNo(rowOf(table, QStringLiteral("2")));
-        // The other user changes a column this edit does not touch.
-        database.exec("UPDATE t SET b = 'theirs' WHERE id = 2");
         table.edit();
         table.setFieldValue(field(table, QStringLiteral("a")), std::string("mine"));
         QCOMPARE(table.state(), TDataSet::State::Edit);
         table.post();
         QCOMPARE(table.state(), TDataSet::State::Browse);
         QCOMPARE(valueSeen(database, "SELECT a FROM t WHERE id = 2"), std::optional<std::string>("mine"));
-        QCOMPARE(valueSeen(database, "SELECT b FROM t WHERE id = 2"), std::optional<std::string>("theirs"));
+        QCOMPARE(valueSeen(database, "SELECT b FROM t WHERE id = 2"), std::optional<std::string>("b2"));
         QCOMPARE(valueSeen(database, "SELECT a FROM t WHERE id = 1"), std::optional<std::string>("a1"));
         QCOMPARE(text(table, table.recNo(), QStringLiteral("a")), QStringLiteral("mine"));
     }
@@ -199,6 +198,7 @@ private slots:
     {
         QTest::addColumn<QString>("theirs");
         QTest::newRow("changed") << QStringLiteral("UPDATE t SET a = 'theirs' WHERE id = 1");
+        QTest::newRow("another column changed") << QStringLiteral("UPDATE t SET b = 'theirs' WHERE id = 1");
         QTest::newRow("deleted") << QStringLiteral("DELETE FROM t WHERE id = 1");
     }
 
@@ -206,18 +206,19 @@ private slots:
     {
         QFETCH(QString, theirs);
         ScratchDatabase database;
-        database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, a VARCHAR(20))");
-        database.exec("INSERT INTO t VALUES (1, 'a1')");
+        database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, a VARCHAR(20), b VARCHAR(20))");
+        database.exec("INSERT INTO t VALUES (1, 'a1', 'b1')");
         Korvalo korvalo(database);
         korvalo.open(QStringLiteral("t"));
         TADOTable& table = korvalo.table;
         database.exec(theirs.toStdString());
+        const QStringList stored = rowsOf(database.connection(), "SELECT id, a, b FROM t");
         table.edit();
         table.setFieldValue(field(table, QStringLiteral("a")), std::string("mine"));
         QVERIFY_THROWS_EXCEPTION(std::exception, table.post());
         QCOMPARE(table.state(), TDataSet::State::Edit);
         QCOMPARE(text(table, 0, QStringLiteral("a")), QStringLiteral("mine"));
-        QVERIFY(valueSeen(database, "SELECT a FROM t WHERE id = 1") != std::optional<std::string>("mine"));
+        QCOMPARE(rowsOf(database.connection(), "SELECT id, a, b FROM t"), stored);
         table.cancel();
         QCOMPARE(text(table, 0, QStringLiteral("a")), QStringLiteral("a1"));
     }

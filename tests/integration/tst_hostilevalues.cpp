@@ -1,6 +1,7 @@
 #include "catalogue/TADOTable.h"
 #include "data/sets/TADOConnection.h"
 #include "support/DriverTest.h"
+#include "support/Failure.h"
 #include "support/FieldAccess.h"
 #include "support/RowSetFixture.h"
 
@@ -193,15 +194,39 @@ private slots:
             QCOMPARE(QString::fromStdString(big.value().value_or("NULL")), line.section(QLatin1Char('|'), 2, 2));
         }
 
+        // A write proves its row by every value shown, so a row whose shown
+        // value is not what is stored (a NUL byte and an impossible date on
+        // SQLite, dates the PostgreSQL driver turns into others, MariaDB's
+        // zero dates) is refused and left as it is.
+        QStringList refused;
+        const QStringList expectedRefusals = currentDriver() == Driver::PostgreSQL ? QStringList{"8", "9"}
+                                                                                   : QStringList{"8"};
         const QStringList before = signature();
         for (qsizetype row = 0; row < table->recordCount(); ++row) {
             table->setRecNo(row);
             table->edit();
             table->setFieldValue(fieldNamed(*table, QStringLiteral("after_")), std::string("edited"));
-            table->post();
+            const QString id = shownText(*table, row, QStringLiteral("id"));
+            const QString message = failure([&] { table->post(); });
+            if (!message.isEmpty()) {
+                refused << id;
+                table->cancel();
+            }
         }
+        QCOMPARE(refused, expectedRefusals);
         QCOMPARE(signature(), before);
-        QCOMPARE(rowsOf(database->connection(), "SELECT DISTINCT after_ FROM v"), QStringList{"edited"});
+        QStringList neighbours;
+        for (int number = 1; number <= 9; ++number) {
+            const QString id = QString::number(number);
+            const std::string after = database->firstText("SELECT after_ FROM v WHERE id = " + id.toStdString());
+            if (after != "<no row>")
+                neighbours << QString::fromStdString(after);
+        }
+        QCOMPARE(neighbours.size(), table->recordCount());
+        for (qsizetype index = 0; index < neighbours.size(); ++index) {
+            const QString id = QString::number(index + 1);
+            QCOMPARE(neighbours[index], refused.contains(id) ? neighbour : QStringLiteral("edited"));
+        }
         reopen();
         QCOMPARE(signature(), before);
     }

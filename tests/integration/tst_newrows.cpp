@@ -2,6 +2,7 @@
 #include "core/Exception.h"
 #include "data/sets/TADOConnection.h"
 #include "support/DriverTest.h"
+#include "support/Failure.h"
 #include "support/FieldAccess.h"
 
 #include <QTest>
@@ -71,17 +72,6 @@ void type(TDataSet& dataSet, const char* field, const QString& text)
     dataSet.setFieldValue(target, target.valueFromText(text));
 }
 
-// The message a data set action fails with; empty when it succeeds.
-template <typename Action>
-QString failure(Action action)
-{
-    try {
-        action();
-        return {};
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "sql/StatementText.h"
 #include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
+#include "support/Failure.h"
 #include "support/UnknownDataSource.h"
 
 #include <QTest>
@@ -23,16 +24,6 @@ std::optional<std::string> valueSeen(ScratchDatabase& database, const std::strin
     return statement.text(1);
 }
 
-// The message of what the action raises; empty when it raises nothing.
-QString failure(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
 
 QString text(TDataSet& dataSet, qsizetype row, int field)
 {

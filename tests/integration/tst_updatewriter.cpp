@@ -47,21 +47,36 @@ const char* kItems = "SELECT id, name, qty FROM t ORDER BY id";
 class TestUpdateWriter : public QObject {
     Q_OBJECT
 private slots:
-    // Another user changes qty meanwhile; the edit of name must not send qty.
-    void updateSendsOnlyChangedColumns()
+    // Another user changes qty meanwhile. Where qty is shown, the row is no
+    // longer the one read and the edit is refused; where it is not, the edit
+    // goes through without sending qty.
+    void anotherUsersChangeBesideTheEdit_data()
     {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("shown") << QString::fromLatin1(kItems) << false;
+        QTest::newRow("not shown") << QStringLiteral("SELECT id, name FROM t ORDER BY id") << true;
+    }
+    void anotherUsersChangeBesideTheEdit()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, accepted);
         ScratchDatabase database;
         createItems(database);
         RowSetFixture set(database);
-        set.open(kItems);
+        set.open(query.toStdString());
         QVERIFY(set.writer());
         database.exec("UPDATE t SET qty = 11 WHERE id = 1");
         RowValues current = set.rows()[0];
         current[1] = "renamed";
-        const RowValues row = set.writer()->update(set.rows()[0], current, flags(3, {1}));
-        // The row comes back as the data source holds it.
-        QCOMPARE(joined(row), QStringLiteral("1|renamed|11"));
-        QCOMPARE(rowsOf(database.connection(), kItems), QStringList({"1|renamed|11", "2|b|20"}));
+        const QString message = failure([&] { set.writer()->update(set.rows()[0], current, flags(set.columnCount(), {1})); });
+        if (accepted) {
+            QCOMPARE(message, QStringLiteral("(no exception)"));
+            QCOMPARE(rowsOf(database.connection(), kItems), QStringList({"1|renamed|11", "2|b|20"}));
+        } else {
+            QVERIFY2(message.startsWith(QStringLiteral("Row cannot be located for updating")), qPrintable(message));
+            QCOMPARE(rowsOf(database.connection(), kItems), QStringList({"1|a|11", "2|b|20"}));
+        }
     }
 
     void conflictChangesNothing_data()
@@ -83,7 +98,7 @@ private slots:
         database.exec(otherUser.toStdString());
         RowValues current = set.rows()[0];
         current[1] = "mine";
-        QCOMPARE(failure([&] { set.writer()->update(set.rows()[0], current, flags(3, {1})); }),
+        QCOMPARE(failure([&] { set.writer()->update(set.rows()[0], current, flags(3, {1})).values; }),
                  QLatin1String(kNotLocatedForUpdate));
         QCOMPARE(rowsOf(database.connection(), kItems), after);
     }
@@ -118,7 +133,7 @@ private slots:
         RowValues current = set.rows()[0];
         current[1] = cell(edited);
         try {
-            const RowValues row = set.writer()->update(set.rows()[0], current, flags(3, {1}));
+            const RowValues row = set.writer()->update(set.rows()[0], current, flags(3, {1})).values;
             QVERIFY2(otherUser.isEmpty(), "a changed row was overwritten");
             QCOMPARE(joined(row), after);
         } catch (const Exception& error) {
@@ -135,7 +150,7 @@ private slots:
         createItems(database);
         RowSetFixture set(database);
         set.open(kItems);
-        const RowValues row = set.writer()->update(set.rows()[0], set.rows()[0], flags(3, {1, 2}));
+        const RowValues row = set.writer()->update(set.rows()[0], set.rows()[0], flags(3, {1, 2})).values;
         QCOMPARE(joined(row), QStringLiteral("1|a|10"));
     }
 
@@ -168,12 +183,13 @@ private slots:
         const RowValues original = nextRow();
         RowValues current = original;
         current[1] = "edited";
-        writer->update(original, current, flags(3, {1}));
+        const RowValues edited = writer->update(original, current, flags(3, {1})).values;
         // A conflict is rolled back.
         current[1] = "again";
         QVERIFY_THROWS_EXCEPTION(Exception, writer->update(original, current, flags(3, {1})));
+        current = edited;
         current[0] = "2";
-        QVERIFY_THROWS_EXCEPTION(odbc::OdbcError, writer->update(original, current, flags(3, {0})));
+        QVERIFY_THROWS_EXCEPTION(odbc::OdbcError, writer->update(edited, current, flags(3, {0})));
         const RowValues second = nextRow();
         QCOMPARE(joined(second), QStringLiteral("2|b|20"));
         writer->remove(second);
@@ -190,11 +206,11 @@ private slots:
         RowSetFixture set(database);
         set.open(kItems);
         database.exec("DELETE FROM t WHERE id = 1");
-        QCOMPARE(set.writer()->update(set.rows()[0], set.rows()[0], flags(3, {})), set.rows()[0]);
+        QCOMPARE(set.writer()->update(set.rows()[0], set.rows()[0], flags(3, {})).values, set.rows()[0]);
     }
 
-    // The key alone finds the row to delete: another user's edit of other
-    // columns does not stop it, but a row already gone is an error.
+    // A delete removes the row as it was read: one another user changed in
+    // a column shown is left, as is one already gone.
     void deleteByKey()
     {
         ScratchDatabase database;
@@ -202,6 +218,9 @@ private slots:
         RowSetFixture set(database);
         set.open(kItems);
         database.exec("UPDATE t SET qty = 99 WHERE id = 1");
+        QCOMPARE(failure([&] { set.writer()->remove(set.rows()[0]); }), QLatin1String(kNotLocatedForDelete));
+        QCOMPARE(rowsOf(database.connection(), kItems), QStringList({"1|a|99", "2|b|20"}));
+        database.exec("UPDATE t SET qty = 10 WHERE id = 1");
         set.writer()->remove(set.rows()[0]);
         QCOMPARE(rowsOf(database.connection(), kItems), QStringList({"2|b|20"}));
         database.exec("DELETE FROM t WHERE id = 2");
@@ -223,14 +242,14 @@ private slots:
         QVERIFY(set.writer());
         RowValues current = set.rows()[0];
         current[1] = "z";
-        const QString refused = failure([&] { set.writer()->update(set.rows()[0], current, flags(2, {1})); });
+        const QString refused = failure([&] { set.writer()->update(set.rows()[0], current, flags(2, {1})).values; });
         QVERIFY2(refused.startsWith(QLatin1String("Row cannot be told apart from other rows")), qPrintable(refused));
         QVERIFY(failure([&] { set.writer()->remove(set.rows()[1]); }).startsWith(QLatin1String("Row cannot be told apart")));
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|x", "1|x", "2|y"}));
 
         current = set.rows()[2];
         current[1] = "w";
-        QCOMPARE(joined(set.writer()->update(set.rows()[2], current, flags(2, {1}))), QStringLiteral("2|w"));
+        QCOMPARE(joined(set.writer()->update(set.rows()[2], current, flags(2, {1})).values), QStringLiteral("2|w"));
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|x", "1|x", "2|w"}));
     }
 
@@ -255,11 +274,11 @@ private slots:
         set.open(kItems);
         RowValues current = set.rows()[0];
         current[1] = value.toStdString();
-        const RowValues row = set.writer()->update(set.rows()[0], current, flags(3, {1}));
+        const RowValues row = set.writer()->update(set.rows()[0], current, flags(3, {1})).values;
         QCOMPARE(row, current);
         RowValues plain = row;
         plain[1] = "plain";
-        set.writer()->update(row, plain, flags(3, {1}));
+        set.writer()->update(row, plain, flags(3, {1})).values;
         const RowValues inserted = set.writer()->insert({"3", value.toStdString(), "30"}, flags(3, {0, 1, 2})).values;
         QCOMPARE(QString::fromStdString(inserted[1].value_or("")), value);
         QCOMPARE(rowsOf(database.connection(), kItems),
@@ -303,10 +322,10 @@ private slots:
         QVERIFY(set.writer() && set.writer()->writable(1));
         RowValues current = set.rows()[0];
         current[1] = edited.toStdString();
-        const RowValues row = set.writer()->update(set.rows()[0], current, flags(2, {1}));
+        const RowValues row = set.writer()->update(set.rows()[0], current, flags(2, {1})).values;
         QCOMPARE(rowsOf(database.connection(), "SELECT id, v FROM t"), QStringList{"1|" + stored});
         QCOMPARE(joined(row), "1|" + stored);
-        const RowValues back = set.writer()->update(row, set.rows()[0], flags(2, {1}));
+        const RowValues back = set.writer()->update(row, set.rows()[0], flags(2, {1})).values;
         QCOMPARE(back, set.rows()[0]);
     }
 
@@ -343,7 +362,7 @@ private slots:
         } else {
             RowValues current = original;
             current[2] = "edited";
-            set.writer()->update(original, current, flags(3, {2}));
+            set.writer()->update(original, current, flags(3, {2})).values;
         }
         QCOMPARE(rowsOf(database.connection(), all), after);
     }
@@ -359,7 +378,7 @@ private slots:
         set.open(kItems);
         RowValues current = set.rows()[0];
         current[1].reset();
-        QVERIFY_THROWS_EXCEPTION(odbc::OdbcError, set.writer()->update(set.rows()[0], current, flags(3, {1})));
+        QVERIFY_THROWS_EXCEPTION(odbc::OdbcError, set.writer()->update(set.rows()[0], current, flags(3, {1})).values);
         try {
             set.writer()->insert({"2", "dup", "0"}, flags(3, {0, 1, 2}));
             QFAIL("a second row with key 2 was added");
@@ -373,7 +392,7 @@ private slots:
         QCOMPARE(autocommit, SQLULEN(SQL_AUTOCOMMIT_ON));
         current = set.rows()[0];
         current[2] = "11";
-        set.writer()->update(set.rows()[0], current, flags(3, {2}));
+        set.writer()->update(set.rows()[0], current, flags(3, {2})).values;
         QCOMPARE(rowsOf(database.connection(), kItems), QStringList({"1|a|11", "2|b|20"}));
     }
 };

@@ -76,7 +76,7 @@ private slots:
         for (size_t column = 0; column < set.columnCount(); ++column) {
             if (!set.writer()->writable(column))
                 QVERIFY_THROWS_EXCEPTION(Exception, set.writer()->update(set.rows()[0], set.rows()[0],
-                                                                         flags(set.columnCount(), {column})));
+                                                                         flags(set.columnCount(), {column})).values);
         }
     }
 
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(writability(set.writer(), 3), QStringLiteral("011"));
         RowValues current = set.rows()[0];
         current[2] = "b";
-        QCOMPARE(joined(set.writer()->update(set.rows()[0], current, flags(3, {2}))), QStringLiteral("a|2|b"));
+        QCOMPARE(joined(set.writer()->update(set.rows()[0], current, flags(3, {2})).values), QStringLiteral("a|2|b"));
         QCOMPARE(rowsOf(database.connection(), "SELECT id, name FROM t ORDER BY id"), QStringList({"1|a", "2|b"}));
         QCOMPARE(rowsOf(database.connection(), "SELECT id, name, t_id FROM o"), QStringList({"1|a|2"}));
     }
@@ -140,7 +140,7 @@ private slots:
 
         RowValues current = set.rows()[1];
         current[1] = "z";
-        QCOMPARE(joined(set.writer()->update(set.rows()[1], current, flags(3, {1}))), QStringLiteral("1|z|2"));
+        QCOMPARE(joined(set.writer()->update(set.rows()[1], current, flags(3, {1})).values), QStringLiteral("1|z|2"));
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|x", "1|z"}));
         set.writer()->remove(set.rows()[0]);
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|z"}));
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(joined(added), QStringLiteral("1|z|3"));
         current = added;
         current[1] = "n";
-        set.writer()->remove(set.writer()->update(added, current, flags(3, {1})));
+        set.writer()->remove(set.writer()->update(added, current, flags(3, {1})).values);
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|z"}));
     }
 
@@ -181,7 +181,7 @@ private slots:
 
         RowValues current = added;
         current[1] = "newer";
-        const RowValues changed = set.writer()->update(added, current, flags(3, {1}));
+        const RowValues changed = set.writer()->update(added, current, flags(3, {1})).values;
         QCOMPARE(rowsOf(database.connection(), all).value(1), joined(changed));
         set.writer()->remove(changed);
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|old|7"}));
@@ -196,7 +196,7 @@ private slots:
         database.exec("CREATE TABLE u (name VARCHAR(20), qty INTEGER DEFAULT 7)");
         RowSetFixture set(database);
         set.open("SELECT name, qty FROM u");
-        const UpdateWriter::InsertedRow added = set.writer()->insert({"new", "ignored"}, flags(2, {0}));
+        const UpdateWriter::WrittenRow added = set.writer()->insert({"new", "ignored"}, flags(2, {0}));
         QCOMPARE(joined(added.values), forDriver("new|7", "new|7", "new|NULL"));
         QCOMPARE(added.foundAgain, currentDriver() != Driver::MariaDB);
         QCOMPARE(rowsOf(database.connection(), "SELECT name, qty FROM u"), QStringList({"new|7"}));
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(writability(set.writer(), 2), QStringLiteral("11"));
         RowValues current = set.rows()[0];
         current[1] = "b";
-        QCOMPARE(joined(set.writer()->update(set.rows()[0], current, flags(2, {1}))), QStringLiteral("1|b"));
+        QCOMPARE(joined(set.writer()->update(set.rows()[0], current, flags(2, {1})).values), QStringLiteral("1|b"));
         QCOMPARE(rowsOf(database.connection(), "SELECT name FROM \"other s\".t"), QStringList({"b"}));
         QCOMPARE(rowsOf(database.connection(), "SELECT name FROM public.t"), QStringList({"public"}));
     }
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(writability(set.writer(), 2), QStringLiteral("11"));
         RowValues current = set.rows()[0];
         current[1] = "changed";
-        set.writer()->update(set.rows()[0], current, flags(2, {1}));
+        set.writer()->update(set.rows()[0], current, flags(2, {1})).values;
         set.writer()->remove(set.rows()[1]);
         QCOMPARE(joined(set.writer()->insert({"3", "new"}, flags(2, {0, 1})).values), QStringLiteral("3|new"));
         QCOMPARE(rowsOf(database.connection(), all), QStringList({"1|changed", "3|new"}));

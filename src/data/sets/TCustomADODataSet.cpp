@@ -6,9 +6,11 @@
 #include "data/sets/FetchedRows.h"
 #include "data/sets/FieldNames.h"
 #include "data/sets/FieldType.h"
+#include "data/sets/HeldRows.h"
 #include "data/sets/RowsOnOwnConnection.h"
 #include "data/sets/StatementRows.h"
 #include "data/sets/TADOConnection.h"
+#include "data/write/StatementShape.h"
 #include "data/write/UpdateWriter.h"
 #include "odbc/Connection.h"
 #include "odbc/Environment.h"
@@ -252,13 +254,15 @@ qsizetype TCustomADODataSet::storedRowCount() const
     return qsizetype(store_->rowCount());
 }
 
-// The same statement runs again on a statement of its own, with the same NULL
+// A plain query runs again on a statement of its own, with the same NULL
 // parameters, beside the data set's own reading: the rows leave without
 // waiting for the data set to hold them all, and its store does not grow.
 // Where the driver would read the rest of the data set's open cursor into its
-// memory for that, they go through a connection of their own if they can. After a failed
-// read the rows held are not the row set, and that is told rather than
-// hidden. Hidden row-identifier columns are not read.
+// memory for that, they go through a connection of their own if they can.
+// A statement that may change data is never run again: the rows it gave,
+// as held, are the rows. After a failed read the rows held are not the row
+// set, and that is told rather than hidden. Hidden row-identifier columns are
+// not read.
 std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
 {
     if (!statement_)
@@ -266,6 +270,8 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     if (readFailure_)
         std::rethrow_exception(readFailure_);
     const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
+    if (!StatementShape(executedText(), dialect.lexis).isPlainQuery())
+        return heldRows();
     std::unique_ptr<odbc::Connection> own;
     std::optional<odbc::Statement> again;
     if (fetcher_ && dialect.executeReadsOpenCursors && connection_.odbc().sessionMayDiffer())
@@ -286,6 +292,7 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     }
     if (!again)
         again.emplace(execute(connection_.odbc()));
+    requireSameColumns(again->describeColumns());
     std::vector<bool> binary;
     for (int index = 0; index < fieldCount(); ++index)
         binary.push_back(isBinary(fields(index).dataType()));
@@ -301,6 +308,56 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     return rows;
 }
 
+// Another user may have changed the table since it was read: values of
+// another column under a field's title would be saved as that field's.
+void TCustomADODataSet::requireSameColumns(const std::vector<odbc::ColumnDescription>& again) const
+{
+    const QString nothing = QStringLiteral(" Nothing was saved; choose the table or run the query again.");
+    if (again.size() != columns_.size())
+        fail(QStringLiteral("The rows read again have %1 columns where the rows shown have %2.")
+                 .arg(again.size())
+                 .arg(columns_.size())
+             + nothing);
+    for (size_t column = 0; column < again.size(); ++column) {
+        if (again[column].name != columns_[column].name || again[column].sqlType != columns_[column].sqlType)
+            fail(QStringLiteral("The rows read again differ from the rows shown: column %1 is now '%2' "
+                                "instead of '%3', or of another type.")
+                     .arg(column + 1)
+                     .arg(QString::fromStdString(again[column].name), QString::fromStdString(columns_[column].name))
+                 + nothing);
+    }
+}
+
+// Every row, a long or binary value read whole by its row's identity; a
+// value that cannot be had whole fails the reading rather than leave a gap.
+std::unique_ptr<RowReading> TCustomADODataSet::heldRows()
+{
+    requireAllRows();
+    return std::make_unique<HeldRows>([this](size_t row) -> std::optional<RowValues> {
+        if (!statement_ || row >= store_->rowCount())
+            return std::nullopt;
+        RowValues values = store_->values(row);
+        values.resize(size_t(fieldCount()));
+        for (int index = 0; index < fieldCount(); ++index) {
+            const TField& field = fields(index);
+            CellValue& value = values[field.column()];
+            if (!value || !showsTypeNameOnly(field.dataType()))
+                continue;
+            try {
+                value = readWholeValue(qsizetype(row), field.column());
+            } catch (const std::exception& error) {
+                fail(QStringLiteral("The whole value of '%1' in row %2 cannot be read: %3 The statement that "
+                                    "gave these rows may change data, so it is not run again to read them. "
+                                    "Nothing was saved.")
+                         .arg(field.FieldName())
+                         .arg(row + 1)
+                         .arg(QString::fromUtf8(error.what())));
+            }
+        }
+        return values;
+    });
+}
+
 // Every write first reads the rest of the row set, so that no read cursor is
 // open while the writer runs its transaction on the same connection. After a
 // failed read the rows held are not the row set, and what they show of it
@@ -311,7 +368,10 @@ void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values
     requireWriter();
     requireFound(storedRow);
     requireAllRows();
-    store_->replace(size_t(storedRow), writer_->update(store_->values(size_t(storedRow)), values, changed));
+    UpdateWriter::WrittenRow written = writer_->update(store_->values(size_t(storedRow)), values, changed);
+    store_->replace(size_t(storedRow), written.values);
+    if (!written.foundAgain)
+        markUnfound(storedRow, Unfound::Changed);
 }
 
 void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values,
@@ -319,11 +379,11 @@ void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values
 {
     requireWriter();
     requireAllRows();
-    UpdateWriter::InsertedRow added = writer_->insert(values, given);
+    UpdateWriter::WrittenRow added = writer_->insert(values, given);
     store_->insert(size_t(storedRow), added.values);
     shiftUnfound(storedRow, 1);
     if (!added.foundAgain)
-        unfoundRows_.insert(std::lower_bound(unfoundRows_.begin(), unfoundRows_.end(), storedRow), storedRow);
+        markUnfound(storedRow, Unfound::Added);
 }
 
 void TCustomADODataSet::writeDelete(qsizetype storedRow)
@@ -340,17 +400,39 @@ void TCustomADODataSet::writeDelete(qsizetype storedRow)
 // source filled in, so matching it by its values could reach another row.
 void TCustomADODataSet::requireFound(qsizetype storedRow) const
 {
-    if (std::binary_search(unfoundRows_.begin(), unfoundRows_.end(), storedRow))
+    const auto found = unfoundAt(storedRow);
+    if (found == unfoundRows_.end() || found->first != storedRow)
+        return;
+    const std::string again = " Read the rows again (choose the table again or run the query again) to change it "
+                              "or see its values.";
+    if (found->second == Unfound::Added)
         throw Exception("This row was added to a table that gives no key, row identifier or generated value "
-                        "to find it by, so it cannot be found again exactly. Read the rows again (choose the "
-                        "table again or run the query again) to change it or see its values.");
+                        "to find it by, so it cannot be found again exactly." + again);
+    throw Exception("This row was changed, but what the data source holds now cannot be found again exactly: "
+                    "it set values of its own (a trigger, a time stamp), or another row holds the same "
+                    "values." + again);
+}
+
+std::vector<std::pair<qsizetype, TCustomADODataSet::Unfound>>::const_iterator
+TCustomADODataSet::unfoundAt(qsizetype storedRow) const
+{
+    return std::lower_bound(unfoundRows_.begin(), unfoundRows_.end(), storedRow,
+                            [](const auto& entry, qsizetype row) { return entry.first < row; });
+}
+
+void TCustomADODataSet::markUnfound(qsizetype storedRow, Unfound why)
+{
+    const auto at = unfoundAt(storedRow);
+    if (at != unfoundRows_.end() && at->first == storedRow)
+        return;
+    unfoundRows_.insert(at, {storedRow, why});
 }
 
 void TCustomADODataSet::shiftUnfound(qsizetype from, qsizetype by)
 {
-    for (qsizetype& row : unfoundRows_) {
-        if (row >= from)
-            row += by;
+    for (auto& entry : unfoundRows_) {
+        if (entry.first >= from)
+            entry.first += by;
     }
 }
 

@@ -72,6 +72,10 @@ private:
     size_t columnCount() const override { return columns_.size(); }
 
     std::vector<TField> makeFields() const;
+    // Fails unless a row set read again has the columns of the one shown.
+    void requireSameColumns(const std::vector<odbc::ColumnDescription>& again) const;
+    // The rows held, every one read first, as a row set read again.
+    std::unique_ptr<RowReading> heldRows();
     // Works out, once per opening, whether and how the row set can be
     // changed; everything that edits or depends on it calls this first.
     // Throws the driver's error when the connection is lost first.
@@ -80,8 +84,12 @@ private:
     void requireWriter();
     // Throws for a row added without a way to find it again.
     void requireFound(qsizetype storedRow) const;
+    // Why a row stands as typed rather than as read back.
+    enum class Unfound { Added, Changed };
+    void markUnfound(qsizetype storedRow, Unfound why);
     // Keeps the numbers of rows not found again in step with the store.
     void shiftUnfound(qsizetype from, qsizetype by);
+    std::vector<std::pair<qsizetype, Unfound>>::const_iterator unfoundAt(qsizetype storedRow) const;
     // Reads one more block; false at the end.
     bool fetchBlock();
     template <typename MoreWanted>
@@ -103,8 +111,8 @@ private:
     // Where the columns come from, read while the cursor was open, for a
     // writer decided after the first block.
     std::vector<odbc::ColumnOrigin> origins_;
-    // Stored rows added as typed because nothing finds them again exactly,
+    // Stored rows kept as typed because nothing finds them again exactly,
     // in ascending order.
-    std::vector<qsizetype> unfoundRows_;
+    std::vector<std::pair<qsizetype, Unfound>> unfoundRows_;
     QTimer idleReader_;
 };

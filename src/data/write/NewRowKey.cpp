@@ -1,5 +1,6 @@
 #include "data/write/NewRowKey.h"
 
+#include "data/write/ReturnedRow.h"
 #include "data/write/RowSetTarget.h"
 #include "odbc/Connection.h"
 
@@ -18,34 +19,28 @@ NewRowKey::NewRowKey(odbc::Connection& connection, const odbc::Dialect& dialect,
 {
 }
 
-std::vector<size_t> NewRowKey::returnedColumns() const
-{
-    std::vector<size_t> columns;
-    for (size_t column = 0; column < target_.columns.size(); ++column) {
-        if (!target_.columns[column].expression.empty())
-            columns.push_back(column);
-    }
-    return columns;
-}
-
 // The whole row as stored, so that a table without a key gets its defaults
 // and its trigger's values back as surely as one with a key.
 std::string NewRowKey::returningClause() const
 {
-    const std::vector<size_t> columns = returnedColumns();
-    if (dialect_.insertedKey != odbc::InsertedKey::Returning || columns.empty())
-        return {};
-    std::string clause = " RETURNING ";
-    for (size_t column : columns)
-        clause += (column == columns.front() ? "" : ", ") + target_.columns[column].expression;
-    return clause;
+    return dialect_.insertedKey == odbc::InsertedKey::Returning ? ::returningClause(target_) : std::string();
 }
 
-NewRowKey::Found NewRowKey::find(odbc::Statement& insert, const RowValues& sent, const std::vector<bool>& given)
+std::optional<std::vector<Condition>> NewRowKey::typedKey(const RowValues& sent, const std::vector<bool>& given) const
 {
     if (!returningClause().empty())
-        return {returned(insert, sent), {}};
-    if (auto key = givenKey(sent, given, nullptr))
+        return std::nullopt;
+    return givenKey(sent, given, nullptr);
+}
+
+NewRowKey::Found NewRowKey::find(odbc::Statement& insert, const RowValues& sent, const std::vector<bool>& given,
+                                 bool typedKeyWasFree)
+{
+    if (!returningClause().empty())
+        return {returnedRow(insert, target_, sent), {}};
+    // A typed key that a row held before the INSERT finds that row: a
+    // trigger gave the new one another key.
+    if (auto key = givenKey(sent, given, nullptr); key && typedKeyWasFree)
         return {std::nullopt, *key};
     if (dialect_.insertedKey == odbc::InsertedKey::RowIdentifierQuery && !target_.newRowIdentifier.empty()) {
         odbc::ParameterDescription type;
@@ -64,18 +59,6 @@ NewRowKey::Found NewRowKey::find(odbc::Statement& insert, const RowValues& sent,
         }
     }
     return {};
-}
-
-std::optional<RowValues> NewRowKey::returned(odbc::Statement& insert, const RowValues& sent) const
-{
-    if (!insert.fetch())
-        return std::nullopt;
-    RowValues row = sent;
-    const std::vector<size_t> columns = returnedColumns();
-    for (size_t index = 0; index < columns.size(); ++index)
-        row[columns[index]] = insert.text(SQLUSMALLINT(index + 1));
-    insert.closeCursor();
-    return row;
 }
 
 // The primary key from the values sent; none when the table has no key or a

@@ -32,13 +32,16 @@ public:
     // the row is found another way.
     std::string returningClause() const;
 
+    // The typed key by which the new row would be found, where no better
+    // way tells it: the writer checks, in the inserting transaction before
+    // the INSERT, that no row holds it already.
+    std::optional<std::vector<Condition>> typedKey(const RowValues& sent, const std::vector<bool>& given) const;
+
     // Run in the inserting transaction right after the INSERT.
-    Found find(odbc::Statement& insert, const RowValues& sent, const std::vector<bool>& given);
+    Found find(odbc::Statement& insert, const RowValues& sent, const std::vector<bool>& given,
+               bool typedKeyWasFree);
 
 private:
-    // The target columns that the data source can return, in row-set order.
-    std::vector<size_t> returnedColumns() const;
-    std::optional<RowValues> returned(odbc::Statement& insert, const RowValues& sent) const;
     std::optional<std::vector<Condition>> givenKey(const RowValues& sent, const std::vector<bool>& given,
                                                    size_t* missing) const;
     CellValue queryValue(const std::string& sql);

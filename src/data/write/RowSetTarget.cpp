@@ -11,6 +11,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -40,10 +41,14 @@ bool isComparable(SQLSMALLINT type)
     }
 }
 
+// Relation types by their names in lower case, as far as they were asked.
+using KnownTypes = std::map<std::string, std::string>;
+
 // The tables the columns come from, in column order, that the catalogue
 // lists as tables: some drivers name a view as a column's base table.
 std::vector<odbc::TableName> candidateTables(odbc::Connection& connection,
-                                             const std::vector<odbc::ColumnOrigin>& origins, size_t visible)
+                                             const std::vector<odbc::ColumnOrigin>& origins, size_t visible,
+                                             KnownTypes& known)
 {
     std::vector<odbc::TableName> tried;
     std::vector<odbc::TableName> tables;
@@ -55,34 +60,73 @@ std::vector<odbc::TableName> candidateTables(odbc::Connection& connection,
         if (std::find(tried.begin(), tried.end(), name) != tried.end())
             continue;
         tried.push_back(name);
-        if (odbc::tableType(connection, name) == "TABLE")
+        const std::string type = odbc::tableType(connection, name);
+        known.emplace(lowerCase(name.table), type);
+        if (type == "TABLE")
             tables.push_back(name);
     }
     return tables;
 }
 
+// The catalogue's type of a relation the text names: as written, else as
+// the data source folds an unquoted name.
+std::string relationType(odbc::Connection& connection, const std::vector<std::string>& parts, KnownTypes& known)
+{
+    const std::string key = lowerCase(parts.back());
+    if (auto found = known.find(key); found != known.end())
+        return found->second;
+    std::vector<std::string> folded = parts;
+    std::string type = odbc::tableType(connection, odbc::tableName(connection, folded));
+    if (type.empty() && folded.back() != key) {
+        folded.back() = key;
+        type = odbc::tableType(connection, odbc::tableName(connection, folded));
+    }
+    known.emplace(key, type);
+    return type;
+}
+
+// Whether another relation the rows come from may hold the table's rows
+// too: a view (SQLite names a view's columns by their base table) or a
+// function giving rows. Such a result's rows may show one base row twice.
+bool othersMayHoldIt(odbc::Connection& connection, const StatementShape& shape, const odbc::TableName& table,
+                     KnownTypes& known)
+{
+    const std::string name = lowerCase(table.table);
+    return std::any_of(shape.relations().begin(), shape.relations().end(), [&](const StatementShape::Relation& other) {
+        if (other.times == 0 || (!other.call && lowerCase(other.parts.back()) == name))
+            return false;
+        return other.call || relationType(connection, other.parts, known).find("VIEW") != std::string::npos;
+    });
+}
+
 // Fills in a visible column; marks each base column writable only once, so
 // that "SELECT a, a" cannot set one column twice.
-void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& origin,
+void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& origin, const StatementShape& shape,
                      const std::vector<odbc::CatalogueColumn>& realColumns, RowSetTarget& target,
                      TargetColumn& column, SQLSMALLINT describedType)
 {
     if (origin.table.empty() || origin.column.empty()
         || odbc::tableName(connection, origin.catalog, origin.schema, origin.table) != target.table)
         return;
+    // Some drivers name an alias as its base column: a name the select list
+    // gives to something else is not that column, whatever the driver says.
+    if (shape.isAlias(origin.column))
+        return;
     // Some drivers name an alias as its own base column: a real column must exist
     // under that exact name, and with the column's type.
-    const bool real = std::any_of(realColumns.begin(), realColumns.end(), [&](const odbc::CatalogueColumn& c) {
+    const auto real = std::find_if(realColumns.begin(), realColumns.end(), [&](const odbc::CatalogueColumn& c) {
         return c.name == origin.column && narrowType(c.sqlType) == narrowType(describedType);
     });
-    if (!real)
+    if (real == realColumns.end())
         return;
+    const auto& noEquality = odbc::dialectOf(connection).typesWithoutEquality;
     const bool seen = std::any_of(target.columns.begin(), target.columns.end(),
                                   [&](const TargetColumn& other) { return other.baseColumn == origin.column; });
     column.baseColumn = origin.column;
     column.expression = odbc::quotedIdentifier(origin.column, connection.identifierQuote());
     column.autoIncrement = origin.autoIncrement;
-    column.comparable = isComparable(describedType);
+    column.comparable = isComparable(describedType)
+                        && std::find(noEquality.begin(), noEquality.end(), lowerCase(real->typeName)) == noEquality.end();
     // SQL_DESC_UPDATABLE is trusted only for "no": some drivers say yes to anything.
     column.writable = !seen && !origin.autoIncrement && origin.updatable != SQL_ATTR_READONLY;
 }
@@ -137,7 +181,7 @@ std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visibl
 // The target in one table; none when no column of it is writable or its rows
 // cannot be told apart.
 std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::TableName& table,
-                                     const std::vector<odbc::ColumnOrigin>& origins,
+                                     const StatementShape& shape, const std::vector<odbc::ColumnOrigin>& origins,
                                      const std::vector<odbc::ColumnDescription>& columns, size_t visible)
 {
     const auto realColumns = odbc::tableColumns(connection, table);
@@ -155,7 +199,7 @@ std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::T
         column.name = columns[index].name;
         column.type = parameterType(columns[index]);
         if (index < visible)
-            describeVisible(connection, origins[index], realColumns, target, column, columns[index].sqlType);
+            describeVisible(connection, origins[index], shape, realColumns, target, column, columns[index].sqlType);
         target.columns.push_back(std::move(column));
     }
     // Hidden columns are the table command's row identifier, in the order
@@ -195,10 +239,11 @@ std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection,
         return std::nullopt;
     const size_t visible = columns.size() - hiddenColumns;
     std::optional<RowSetTarget> byValues;
-    for (const odbc::TableName& table : candidateTables(connection, origins, visible)) {
-        if (shape.timesNamed(table.table) != 1)
+    KnownTypes known;
+    for (const odbc::TableName& table : candidateTables(connection, origins, visible, known)) {
+        if (shape.timesNamed(table.table) != 1 || othersMayHoldIt(connection, shape, table, known))
             continue;
-        std::optional<RowSetTarget> target = targetIn(connection, table, origins, columns, visible);
+        std::optional<RowSetTarget> target = targetIn(connection, table, shape, origins, columns, visible);
         if (target && target->identity.kind() != RowIdentity::Kind::AllValues)
             return target;
         if (target && !byValues)

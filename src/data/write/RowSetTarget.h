@@ -49,8 +49,10 @@ struct RowSetTarget {
 // Checks what the driver says of each column against the catalogue: a column
 // belongs to a table only when the catalogue lists that table as a TABLE and
 // has a column of exactly its base column name and of its type, and the
-// statement names that table once (a view's rows, or a table joined to
-// itself, are not told apart). The base table is the first, in column order,
+// statement names that table once as a relation, a common table expression
+// that names it counting as often as it is named, and no view or function
+// beside it (a view's rows, or a table joined to itself, are not told
+// apart). A column the select list aliases is no column of it. The base table is the first, in column order,
 // whose rows the row set tells apart by its key or row identifier, else the
 // first without a key whose every column it shows, told apart by their
 // values. None when no such table has a writable column, and none for a

@@ -3,10 +3,13 @@
 #include "core/Exception.h"
 #include "data/write/ExactConditions.h"
 #include "data/write/NewRowKey.h"
+#include "data/write/ReturnedRow.h"
 #include "data/write/WholeValueReader.h"
 #include "odbc/Connection.h"
 #include "odbc/OdbcError.h"
 #include "odbc/Transaction.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -36,59 +39,77 @@ bool TableWriter::writable(size_t column) const
     return column < target_.columns.size() && target_.columns[column].writable;
 }
 
-RowValues TableWriter::update(const RowValues& original, const RowValues& current, const std::vector<bool>& changed)
+UpdateWriter::WrittenRow TableWriter::update(const RowValues& original, const RowValues& current,
+                                             const std::vector<bool>& changed)
 {
     checkRow(original);
     checkRow(current);
     const std::vector<size_t> columns = flaggedColumns(changed);
     if (columns.empty())
-        return original;
+        return {original, true};
     checkSendable(current, columns);
 
     RowValues after = original;
     ParameterisedSql sql("UPDATE " + target_.qualifiedName + " SET ");
-    std::vector<Condition> conditions = target_.identity.conditions(original);
-    std::vector<Condition> holdsNewValues;
+    bool sameValues = true;
     for (size_t column : columns) {
         const TargetColumn& target = target_.columns[column];
         after[column] = current[column];
+        sameValues = sameValues && after[column] == original[column];
         if (column != columns.front())
             sql += ", ";
         sql += target.expression + " = ";
         sql.parameter(current[column], target.type);
-        if (target.comparable && !target_.identity.covers(column)) {
-            conditions.push_back({target.expression, original[column], target.type});
-            holdsNewValues.push_back({target.expression, current[column], target.type});
-        }
     }
-    sql.where(exactConditions(conditions, dialect_));
-    const std::vector<Condition> afterKey = target_.identity.conditions(after);
+    const std::vector<Condition> proving = provingConditions(original);
+    sql.where(exactConditions(proving, dialect_));
+    const std::string returning = dialect_.updateReturning ? returningClause(target_) : std::string();
+    sql += returning;
+
+    std::optional<RowValues> stored;
     {
         odbc::Transaction transaction(connection_, dialect_.transactionControl);
-        SQLLEN count = sql.execute(connection_).rowCount();
+        // Found by its values alone, the row written is told from others only
+        // where no other row holds the new values already.
+        const bool findable = !returning.empty() || target_.identity.kind() != RowIdentity::Kind::AllValues
+                              || sameValues || countRows(target_.identity.conditions(after)) == 0;
+        odbc::Statement statement = sql.execute(connection_);
+        SQLLEN count = statement.rowCount();
         // Where only changed rows count, a row that already held the new
-        // values counts 0.
+        // values counts 0: then it still holds what was read, and the new
+        // values compare equal to it. A row another user removed, or a
+        // value the data source did not take, holds one of them only.
         if (count == 0 && dialect_.updateCountsChangedRows) {
-            holdsNewValues.insert(holdsNewValues.begin(), afterKey.begin(), afterKey.end());
-            count = countRows(holdsNewValues);
+            std::vector<Condition> unchanged = proving;
+            for (size_t column : columns) {
+                if (target_.columns[column].comparable)
+                    unchanged.push_back({target_.columns[column].expression, current[column], target_.columns[column].type});
+            }
+            count = countRows(unchanged);
         }
         requireOneRow(count, "updating");
+        if (!returning.empty())
+            stored = returnedRow(statement, target_, after);
+        else if (findable)
+            stored = readBack(writtenConditions(after, columns), after);
         transaction.commit();
     }
-    return readBack(afterKey, after).value_or(after);
+    if (stored)
+        return {std::move(*stored), true};
+    return {std::move(after), false};
 }
 
 void TableWriter::remove(const RowValues& original)
 {
     checkRow(original);
     ParameterisedSql sql("DELETE FROM " + target_.qualifiedName);
-    sql.where(exactConditions(target_.identity.conditions(original), dialect_));
+    sql.where(exactConditions(provingConditions(original), dialect_));
     odbc::Transaction transaction(connection_, dialect_.transactionControl);
     requireOneRow(sql.execute(connection_).rowCount(), "deleting");
     transaction.commit();
 }
 
-UpdateWriter::InsertedRow TableWriter::insert(const RowValues& values, const std::vector<bool>& given)
+UpdateWriter::WrittenRow TableWriter::insert(const RowValues& values, const std::vector<bool>& given)
 {
     checkRow(values);
     const std::vector<size_t> columns = flaggedColumns(given);
@@ -113,17 +134,20 @@ UpdateWriter::InsertedRow TableWriter::insert(const RowValues& values, const std
     NewRowKey::Found found;
     {
         odbc::Transaction transaction(connection_, dialect_.transactionControl);
+        const auto typedKey = newRowKey.typedKey(sent, given);
+        const bool typedKeyWasFree = typedKey && countRows(*typedKey) == 0;
         odbc::Statement statement = sql.execute(connection_);
         if (statement.rowCount() != 1)
             throw Exception("The data source did not add the row.");
-        found = newRowKey.find(statement, sent, given);
+        found = newRowKey.find(statement, sent, given, typedKeyWasFree);
+        // Read inside the transaction: no other user can have changed the
+        // row since it was written.
+        if (!found.stored && !found.key.empty())
+            found.stored = readBack(found.key, sent);
         transaction.commit();
     }
     if (found.stored)
         return {std::move(*found.stored), true};
-    std::optional<RowValues> stored = found.key.empty() ? std::nullopt : readBack(found.key, sent);
-    if (stored)
-        return {std::move(*stored), true};
     return {std::move(sent), false};
 }
 
@@ -164,6 +188,34 @@ void TableWriter::checkRow(const RowValues& row) const
         throw Exception("A row's values do not match the row set's columns");
 }
 
+std::vector<Condition> TableWriter::provingConditions(const RowValues& row) const
+{
+    std::vector<Condition> conditions = target_.identity.conditions(row);
+    std::vector<std::string> compared;
+    for (const RowIdentity::Part& part : target_.identity.parts())
+        compared.push_back(target_.columns[part.column].baseColumn);
+    for (size_t column = 0; column < target_.columns.size(); ++column) {
+        const TargetColumn& target = target_.columns[column];
+        if (target.baseColumn.empty() || !target.comparable || target_.identity.covers(column)
+            || std::find(compared.begin(), compared.end(), target.baseColumn) != compared.end())
+            continue;
+        compared.push_back(target.baseColumn);
+        conditions.push_back({target.expression, row[column], target.type});
+    }
+    return conditions;
+}
+
+std::vector<Condition> TableWriter::writtenConditions(const RowValues& row, const std::vector<size_t>& columns) const
+{
+    std::vector<Condition> conditions = target_.identity.conditions(row);
+    for (size_t column : columns) {
+        const TargetColumn& target = target_.columns[column];
+        if (target.comparable && !target_.identity.covers(column))
+            conditions.push_back({target.expression, row[column], target.type});
+    }
+    return conditions;
+}
+
 SQLLEN TableWriter::countRows(const std::vector<Condition>& conditions)
 {
     ParameterisedSql sql("SELECT COUNT(*) FROM " + target_.qualifiedName);
@@ -196,7 +248,7 @@ std::optional<RowValues> TableWriter::readBack(const std::vector<Condition>& con
             return std::nullopt;
         return row;
     } catch (const odbc::OdbcError&) {
-        // The change itself is committed; the data set keeps what it sent.
+        // The change itself stands; the data set keeps what it sent.
         return std::nullopt;
     }
 }

@@ -12,10 +12,10 @@ public:
     TableWriter(odbc::Connection& connection, RowSetTarget target, const odbc::Dialect& dialect);
 
     bool writable(size_t column) const override;
-    RowValues update(const RowValues& original, const RowValues& current,
-                     const std::vector<bool>& changed) override;
+    WrittenRow update(const RowValues& original, const RowValues& current,
+                      const std::vector<bool>& changed) override;
     void remove(const RowValues& original) override;
-    InsertedRow insert(const RowValues& values, const std::vector<bool>& given) override;
+    WrittenRow insert(const RowValues& values, const std::vector<bool>& given) override;
     CellValue readWhole(const RowValues& original, size_t column) override;
 
 private:
@@ -24,6 +24,13 @@ private:
     void checkRow(const RowValues& row) const;
     // Throws Exception for a value the driver would not send whole.
     void checkSendable(const RowValues& values, const std::vector<size_t>& columns) const;
+    // The row's identity and the value of every other column shown whose
+    // base column is known and compares exactly: what proves that a row is
+    // the one the user saw.
+    std::vector<Condition> provingConditions(const RowValues& row) const;
+    // The row's identity and the values written to the columns: what finds
+    // the row just written, whatever the data source set in other columns.
+    std::vector<Condition> writtenConditions(const RowValues& row, const std::vector<size_t>& columns) const;
     SQLLEN countRows(const std::vector<Condition>& conditions);
     // The row as the data source holds it, found by the conditions; none
     // where they find no row, or more than one.

@@ -42,23 +42,28 @@ public:
     // expressions, other tables' columns, auto-increment and read-only columns.
     virtual bool writable(size_t column) const = 0;
 
-    // Sends the changed columns of a row read as original; returns the row as
-    // the data source now holds it. Throws Exception when no row or more than
-    // one would be affected (nothing is then changed) and OdbcError when the
-    // data source refuses.
-    virtual RowValues update(const RowValues& original, const RowValues& current,
-                             const std::vector<bool>& changed) = 0;
-    virtual void remove(const RowValues& original) = 0;
-    // A row just added, as the data set keeps it.
-    struct InsertedRow {
+    // A row just written, as the data set keeps it.
+    struct WrittenRow {
         RowValues values;
         // Read back as the data source holds it, its key and row identifier
-        // included, so that it can be changed again at once. When false the
-        // values are the ones sent: nothing finds the row again exactly.
+        // included, found by what the write itself used (the key, the row
+        // identifier, the row the statement returned), so that it can be
+        // changed again at once. When false the values are the ones sent:
+        // nothing finds the row again exactly.
         bool foundAgain = false;
     };
+
+    // Sends the changed columns of a row read as original. The row must still
+    // hold every value read that compares exactly, not only its key: a row
+    // another user changed or replaced is left alone. Throws Exception when
+    // no row or more than one would be affected (nothing is then changed)
+    // and OdbcError when the data source refuses.
+    virtual WrittenRow update(const RowValues& original, const RowValues& current,
+                              const std::vector<bool>& changed) = 0;
+    // Deletes the row read as original, proved as an update proves it.
+    virtual void remove(const RowValues& original) = 0;
     // Adds a row with the given columns' values.
-    virtual InsertedRow insert(const RowValues& values, const std::vector<bool>& given) = 0;
+    virtual WrittenRow insert(const RowValues& values, const std::vector<bool>& given) = 0;
     // One column's whole value of a row read as original, read from the base
     // table (raw bytes for binary columns). Throws Exception when the row
     // cannot be found or told apart from others.

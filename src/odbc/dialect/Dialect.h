@@ -128,6 +128,15 @@ struct Dialect {
     // driver's rows costs it a short extra round trip.
     size_t blockRows = kDefaultBlockRows;
 
+    // Types (the catalogue's names, lower case) whose values the writer
+    // cannot compare with "=" as the driver's text: no such operator, or a
+    // text the driver cannot send back. They are left out of a write's
+    // conditions.
+    std::vector<std::string> typesWithoutEquality{};
+
+    // Whether an UPDATE may end in RETURNING, to give the row as written.
+    bool updateReturning = false;
+
     // The expression in a form that "=" compares exactly; empty where it
     // needs none.
     std::string exactText(const std::string& expression) const;

@@ -45,6 +45,9 @@ const Dialect& mariaDb()
         // row; as it holds the whole result, reading row by row costs it
         // nothing.
         .cutValueReading = CutValueReading::RowByRow,
+        // The driver gives a BIT as its raw bytes, and cannot send back a
+        // TIME past 24 hours or with a fraction.
+        .typesWithoutEquality = {"bit", "time"},
     };
     return kind;
 }

@@ -34,6 +34,9 @@ const Dialect& postgreSql()
         // not.
         .cutValueReading = CutValueReading::InBlock,
         .blockRows = kFetchRows / 4,
+        // No "=" operator for these.
+        .typesWithoutEquality = {"json", "xml", "point", "line", "lseg", "box", "path", "polygon", "circle"},
+        .updateReturning = true,
     };
     return kind;
 }
