@@ -336,7 +336,8 @@ private slots:
     // Resting the mouse on the editor shows its tooltip after 500 ms and
     // hides it after 2500 ms. The hide is timed against a timer of that
     // length started with the showing, so that a loaded machine's lateness
-    // falls on both; Qt's coarse timers may each fire 5 % off.
+    // falls on both; Qt's coarse timers may each fire 5 % off, and the
+    // watch's own clock starts a little after the mouse arrives.
     void toolTipTiming()
     {
         showAndActivate();
@@ -346,7 +347,7 @@ private slots:
         QCOMPARE(QToolTip::text(), QStringLiteral("Type in SQL Query"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.hiddenAfter >= 0 && watch.referenceAfter >= 0, 12000);
         QCOMPARE(window->Memo1->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
-        QVERIFY2(watch.shownAfter >= 475, qPrintable(QString::number(watch.shownAfter)));
+        QVERIFY2(watch.shownAfter >= 450, qPrintable(QString::number(watch.shownAfter)));
         const qint64 hideLag = watch.hiddenAfter - watch.referenceAfter;
         QVERIFY2(hideLag > -300 && hideLag < 300,
                  qPrintable(QStringLiteral("hidden %1 ms after showing, the 2500 ms reference fired after %2 ms")

@@ -23,13 +23,15 @@ void createTables(ScratchDatabase& database)
     database.exec("INSERT INTO log VALUES ('x', 1), ('x', 1), ('y', 2)");
     database.exec("CREATE VIEW grouped AS SELECT status, count(*) AS n FROM orders GROUP BY status");
     database.exec("CREATE VIEW plain AS SELECT id, status FROM orders");
+    database.exec("CREATE TABLE tag (id INTEGER PRIMARY KEY, tag VARCHAR(10))");
+    database.exec("INSERT INTO tag VALUES (1, 'red'), (2, 'blue')");
 }
 
 // Every table's rows, one text.
 QString snapshot(ScratchDatabase& database)
 {
     QStringList all;
-    for (const char* table : {"customers", "orders", "archive", "log"}) {
+    for (const char* table : {"customers", "orders", "archive", "log", "tag"}) {
         const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
         all << QString::fromLatin1(table) + QLatin1Char(':') + rowsOf(database.connection(), sql).join(QLatin1Char(' '));
     }
@@ -103,6 +105,16 @@ private slots:
         readOnly("grouped view", "SELECT * FROM grouped");
         readOnly("view", "SELECT * FROM plain");
         readOnly("keyed table without its key", "SELECT status, qty FROM orders");
+        // SQLite names an alias as its base column: customer_id shown as "id"
+        // would find the order whose id is that customer's.
+        readOnly("alias naming the key", "SELECT customer_id AS id, status, qty FROM orders ORDER BY qty DESC");
+        readOnly("alias without AS naming the key", "SELECT customer_id id, status, qty FROM orders");
+        // A common table expression or a view over the table names it again.
+        readOnly("self-join through a common table expression",
+                 "WITH c AS (SELECT * FROM orders) SELECT a.id, b.status, b.qty FROM c a JOIN c b ON b.id = a.id + 1");
+        readOnly("joined to a view of itself",
+                 "SELECT v.id AS shown_id, v.status, a.id FROM orders a JOIN plain v ON v.id = a.id + 1");
+        readOnly("view beside a subquery of its table", "SELECT status, id FROM plain WHERE id IN (SELECT id FROM orders)");
         QTest::newRow("keyless table, some columns") << "SELECT a FROM log" << false << "a" << "y" << "z";
         QTest::newRow("keyless table grouped") << "SELECT a, b FROM log GROUP BY a, b" << false << "a" << "y"
                                                << "z";
@@ -115,7 +127,11 @@ private slots:
         writable("join", "SELECT o.id, o.status, c.name FROM orders o JOIN customers c ON c.id = o.customer_id");
         writable("grouping words in a string and a comment",
                  "SELECT id, status, 'GROUP BY' AS s FROM orders -- DISTINCT, count(*)");
+        writable("alias naming another column", "SELECT id, customer_id AS qty, status FROM orders");
+        writable("aliases that name their own columns", "SELECT id AS id, o.status AS status FROM orders o");
         QTest::newRow("keyless table, every column") << "SELECT * FROM log" << true << "a" << "y" << "z";
+        // The table's name is a column's name too: named once as a table.
+        QTest::newRow("column named like its table") << "SELECT id, tag FROM tag" << true << "tag" << "blue" << "green";
     }
 
     void onlyRowsThatStandForOneRowAcceptChanges()

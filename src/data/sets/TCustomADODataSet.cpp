@@ -47,7 +47,7 @@ TCustomADODataSet::~TCustomADODataSet()
 std::vector<TField> TCustomADODataSet::openCursor()
 {
     try {
-        statement_ = std::make_unique<odbc::Statement>(execute(connection_.odbc()));
+        statement_ = std::make_unique<odbc::Statement>(executeFresh(connection_.odbc()));
         columns_ = statement_->describeColumns();
         if (hiddenColumnCount() > columns_.size())
             fail(QStringLiteral("The row set lacks its row identifier"));
@@ -80,6 +80,18 @@ std::vector<TField> TCustomADODataSet::openCursor()
         closeCursor();
         throw;
     }
+}
+
+odbc::Statement TCustomADODataSet::executeFresh(odbc::Connection& connection)
+{
+    const std::string& refresh = odbc::dialectOf(connection).schemaRefresh;
+    if (!refresh.empty()) {
+        // A streaming driver steps at the first fetch, not at execute.
+        odbc::Statement statement = connection.statement();
+        statement.execDirect(refresh);
+        statement.fetch();
+    }
+    return execute(connection);
 }
 
 std::vector<TField> TCustomADODataSet::makeFields() const
@@ -291,7 +303,7 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
         }
     }
     if (!again)
-        again.emplace(execute(connection_.odbc()));
+        again.emplace(executeFresh(connection_.odbc()));
     requireSameColumns(again->describeColumns());
     std::vector<bool> binary;
     for (int index = 0; index < fieldCount(); ++index)

@@ -71,6 +71,8 @@ private:
     CellValue readWholeValue(qsizetype storedRow, size_t column) override;
     size_t columnCount() const override { return columns_.size(); }
 
+    // Runs the command on the connection as its schema now stands.
+    odbc::Statement executeFresh(odbc::Connection& connection);
     std::vector<TField> makeFields() const;
     // Fails unless a row set read again has the columns of the one shown.
     void requireSameColumns(const std::vector<odbc::ColumnDescription>& again) const;

@@ -128,6 +128,12 @@ struct Dialect {
     // driver's rows costs it a short extra round trip.
     size_t blockRows = kDefaultBlockRows;
 
+    // Run before a row set's statement is prepared, where the driver
+    // describes a statement by the schema its connection last read: after
+    // another connection changed a table, it would describe the old columns
+    // and fetch the new ones (the SQLite driver then crashes).
+    std::string schemaRefresh{};
+
     // Types (the catalogue's names, lower case) whose values the writer
     // cannot compare with "=" as the driver's text: no such operator, or a
     // text the driver cannot send back. They are left out of a write's

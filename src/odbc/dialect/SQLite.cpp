@@ -44,6 +44,9 @@ const Dialect& sqlite()
         .cutValueReading = CutValueReading::RowByRow,
         // It steps one statement of a connection at a time.
         .executeReadsOpenCursors = true,
+        // Stepping a statement makes the library read the schema anew when
+        // another connection changed it; preparing alone does not.
+        .schemaRefresh = "SELECT count(*) FROM sqlite_master",
     };
     return kind;
 }
