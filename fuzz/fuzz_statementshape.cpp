@@ -1,6 +1,7 @@
 // The statement shape's reading of SQL text: whatever the text, reading it
-// ends, and text inside a string or a comment never counts as grouping,
-// while grouping in code always counts.
+// ends, and text inside a string or a comment never counts as grouping, as
+// a change, as a table's name or as an alias, while grouping in code always
+// counts.
 //
 // Input: the first byte picks the lexis by its value modulo 3 (0 none of
 // the extras, 1 dollar quotes, 2 "#" comments, executable comments and
@@ -58,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         violated("a string's text counted as grouping", inString);
     if (stringShape.timesNamed("t") != 1)
         violated("a string's text counted as the table's name", inString);
+    if (!stringShape.isPlainQuery())
+        violated("a string's text counted as changing data", inString);
+    if (stringShape.isAlias("a") || stringShape.isAlias("b"))
+        violated("a string's text counted as an alias", inString);
 
     std::string line = text;
     for (char& c : line) {
@@ -65,8 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             c = ' ';
     }
     const std::string commented = "SELECT a FROM t -- " + line;
-    if (StatementShape(commented, lexis).combinesRows())
+    const StatementShape commentShape(commented, lexis);
+    if (commentShape.combinesRows())
         violated("a comment's text counted as grouping", commented);
+    if (!commentShape.isPlainQuery() || commentShape.timesNamed("t") != 1)
+        violated("a comment's text counted as code", commented);
     const std::string grouped = "SELECT a FROM t GROUP BY a -- " + line;
     if (!StatementShape(grouped, lexis).combinesRows())
         violated("grouping in code not counted", grouped);

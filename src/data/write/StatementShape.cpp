@@ -275,6 +275,8 @@ void StatementShape::findAliases()
 
 int StatementShape::weightOf(const std::string& commonTable, std::set<std::string>& visiting) const
 {
+    if (const auto known = weights_.find(commonTable); known != weights_.end())
+        return known->second;
     // A body that names itself is read as often as it recurses.
     if (!visiting.insert(commonTable).second)
         return kSeveral;
@@ -286,6 +288,7 @@ int StatementShape::weightOf(const std::string& commonTable, std::set<std::strin
             break;
     }
     visiting.erase(commonTable);
+    weights_[commonTable] = times;
     return times;
 }
 

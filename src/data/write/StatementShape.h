@@ -82,5 +82,7 @@ private:
     // [first, end) word indices.
     std::map<std::string, std::pair<size_t, size_t>> commonTables_;
     std::set<std::string> aliases_;
+    // Each common table expression's count once worked out.
+    mutable std::map<std::string, int> weights_;
     std::vector<Relation> relations_;
 };
