@@ -21,9 +21,10 @@ std::string titleLine(const TDataSet& dataSet, Delimiter delimiter);
 std::string rowLine(TDataSet& dataSet, qsizetype row, Delimiter delimiter, ValueText style);
 
 // Writes the title line and every row of the data set's row set read again
-// from the data source (TDataSet::readAgain), a block at a time, so only a
-// block and about a megabyte of lines are held; the data set's own rows are
-// not read further. False when cancelled; throws Exception when the rows
+// from the data source (TDataSet::readAgain: the rows held for a statement
+// that may change data), a block at a time, so only a block and about a
+// megabyte of lines are held; the data set's own rows are not read further
+// for a plain query. False when cancelled; throws Exception when the rows
 // cannot be read again or the device refuses a write, and the data set's read
 // failure when its rows cannot all be read (also by an earlier failure).
 bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, ValueText style,

@@ -70,9 +70,11 @@ public:
     CellValue wholeValue(qsizetype row, const TField& field);
     // The row set read again from the data source, from its first row, on a
     // statement of its own: values as stored there, never a change not yet
-    // posted, the rows this data set holds left as they are. Throws Exception
-    // when it cannot be read again (the default), and a failed read's failure
-    // where the rows held are only a part.
+    // posted, the rows this data set holds left as they are. A statement that
+    // may change data is not run again: its rows are the ones held, every
+    // one read first. Throws Exception when it cannot be read again (the
+    // default) or its columns are no longer those shown, and a failed read's
+    // failure where the rows held are only a part.
     virtual std::unique_ptr<RowReading> readAgain();
     // Reads rows up to this one if they are not read yet; false when the
     // row set is shorter.

@@ -46,7 +46,7 @@ const Dialect& sqlite()
         .executeReadsOpenCursors = true,
         // Stepping a statement makes the library read the schema anew when
         // another connection changed it; preparing alone does not.
-        .schemaRefresh = "SELECT count(*) FROM sqlite_master",
+        .schemaRefresh = "SELECT 1 FROM sqlite_master LIMIT 1",
     };
     return kind;
 }
