@@ -194,6 +194,53 @@ private slots:
         QCOMPARE(text(table, table.recNo(), QStringLiteral("a")), QStringLiteral("mine"));
     }
 
+    // Another connection changed the table's columns since this one last
+    // read it: opening it again shows the columns as they now are.
+    void aTableAnotherConnectionChangedOpensWithItsColumnsNow_data()
+    {
+        QTest::addColumn<bool>("query");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("shown");
+        const QString moved = QStringLiteral("ALTER TABLE s DROP COLUMN secret; ALTER TABLE s ADD COLUMN secret VARCHAR(20)");
+        const QString dropped = QStringLiteral("ALTER TABLE s DROP COLUMN secret");
+        for (const bool query : {false, true}) {
+            const char* form = query ? "query" : "table";
+            QTest::addRow("%s, column moved", form) << query << moved << "id=1 shown=public secret=";
+            QTest::addRow("%s, column dropped", form) << query << dropped << "id=1 shown=public";
+        }
+    }
+    void aTableAnotherConnectionChangedOpensWithItsColumnsNow()
+    {
+        QFETCH(bool, query);
+        QFETCH(QString, theirs);
+        QFETCH(QString, shown);
+        ScratchDatabase database;
+        database.exec("CREATE TABLE s (id INTEGER PRIMARY KEY, secret VARCHAR(20), shown VARCHAR(20))");
+        database.exec("INSERT INTO s VALUES (1, 'old-secret', 'public')");
+        Korvalo korvalo(database);
+        TADOQuery select(korvalo.connection);
+        select.setSQL({QStringLiteral("SELECT * FROM s")});
+        TDataSet& rows = query ? static_cast<TDataSet&>(select) : korvalo.table;
+        auto open = [&] {
+            if (query) {
+                select.close();
+                select.open();
+            } else {
+                korvalo.open(QStringLiteral("s"));
+            }
+        };
+        open();
+        for (const QString& statement : theirs.split(QStringLiteral("; ")))
+            database.exec(statement.toStdString());
+        open();
+        QStringList cells;
+        for (int index = 0; index < rows.fieldCount(); ++index) {
+            const TField& column = rows.fields(index);
+            cells << column.FieldName() + QLatin1Char('=') + text(rows, 0, column.FieldName());
+        }
+        QCOMPARE(cells.join(QLatin1Char(' ')), shown);
+    }
+
     void aConflictKeepsTheRowAndOverwritesNothing_data()
     {
         QTest::addColumn<QString>("theirs");

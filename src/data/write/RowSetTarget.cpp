@@ -108,12 +108,11 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     if (origin.table.empty() || origin.column.empty()
         || odbc::tableName(connection, origin.catalog, origin.schema, origin.table) != target.table)
         return;
-    // Some drivers name an alias as its base column: a name the select list
-    // gives to something else is not that column, whatever the driver says.
+    // Some drivers name an alias as its own base column: a name the select
+    // list gives to something else is not that column, and a real column
+    // must exist under that exact name, with the column's type.
     if (shape.isAlias(origin.column))
         return;
-    // Some drivers name an alias as its own base column: a real column must exist
-    // under that exact name, and with the column's type.
     const auto real = std::find_if(realColumns.begin(), realColumns.end(), [&](const odbc::CatalogueColumn& c) {
         return c.name == origin.column && narrowType(c.sqlType) == narrowType(describedType);
     });
