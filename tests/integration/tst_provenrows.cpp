@@ -82,26 +82,29 @@ private slots:
     void savingNeverRunsAChangeAgain_data()
     {
         QTest::addColumn<QString>("sql");
+        // The rows saved, a space between lines and "_" for a space.
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QString>("after");
         // SQLite's driver gives no rows for RETURNING, and MariaDB's runs
         // one statement at a time unless told otherwise.
+        const QString all = QStringLiteral("1|a|note a 2|b|note b 3|c|NULL");
         if (currentDriver() != Driver::SQLite) {
             QTest::newRow("delete returning")
-                << perDriver("", "DELETE FROM t WHERE id = (SELECT min(id) FROM t) RETURNING id, name",
-                             "DELETE FROM t ORDER BY id LIMIT 1 RETURNING id, name")
-                << "1,a" << "2|b 3|c";
-            QTest::newRow("insert returning") << "INSERT INTO t (name) VALUES ('d') RETURNING id, name"
-                                              << "4,d" << "1|a 2|b 3|c 4|d";
+                << perDriver("", "DELETE FROM t WHERE id = (SELECT min(id) FROM t) RETURNING id, name, note",
+                             "DELETE FROM t ORDER BY id LIMIT 1 RETURNING id, name, note")
+                << "1,a,note_a" << "2|b|note b 3|c|NULL";
+            QTest::newRow("insert returning") << "INSERT INTO t (name, note) VALUES ('d', 'note d') RETURNING id, name, note"
+                                              << "4,d,note_d" << all + " 4|d|note d";
         }
         if (currentDriver() == Driver::PostgreSQL) {
             QTest::newRow("update returning")
-                << "UPDATE t SET name = name || 'x' WHERE id = 2 RETURNING id, name" << "2,bx" << "1|a 2|bx 3|c";
-            QTest::newRow("batch") << "INSERT INTO t (name) VALUES ('e'); SELECT id, name FROM t WHERE id > 2"
-                                   << "3,c 4,e" << "1|a 2|b 3|c 4|e";
+                << "UPDATE t SET name = name || 'x' WHERE id = 2 RETURNING id, name, note" << "2,bx,note_b"
+                << "1|a|note a 2|bx|note b 3|c|NULL";
+            QTest::newRow("batch") << "INSERT INTO t (name) VALUES ('e'); SELECT id, name, note FROM t WHERE id > 2"
+                                   << "3,c, 4,e," << all + " 4|e|NULL";
         }
-        QTest::newRow("query after a comment") << "/* first */ SELECT id, name FROM t WHERE id < 3"
-                                               << "1,a 2,b" << "1|a 2|b 3|c";
+        QTest::newRow("query after a comment") << "/* first */ SELECT id, name, note FROM t WHERE id < 3"
+                                               << "1,a,note_a 2,b,note_b" << all;
     }
     void savingNeverRunsAChangeAgain()
     {
@@ -109,10 +112,11 @@ private slots:
         QFETCH(QString, rows);
         QFETCH(QString, after);
         ScratchDatabase database;
-        database.exec("CREATE TABLE t (id " + autoIncrementKey() + ", name VARCHAR(20))");
-        database.exec("INSERT INTO t (name) VALUES ('a')");
-        database.exec("INSERT INTO t (name) VALUES ('b')");
-        database.exec("INSERT INTO t (name) VALUES ('c')");
+        // Its long text cannot be looked up again once its row is gone.
+        database.exec("CREATE TABLE t (id " + autoIncrementKey() + ", name VARCHAR(20), note TEXT)");
+        database.exec("INSERT INTO t (name, note) VALUES ('a', 'note a')");
+        database.exec("INSERT INTO t (name, note) VALUES ('b', 'note b')");
+        database.exec("INSERT INTO t (name, note) VALUES ('c', NULL)");
         TADOConnection connection;
         connection.setConnectionString(database.connectionString());
         TADOQuery query(connection);
@@ -126,8 +130,10 @@ private slots:
         QCOMPARE(contents(database, "t"), after);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString expected = QStringLiteral("id,name\r\n") + QString(rows).replace(QLatin1Char(' '), QStringLiteral("\r\n"))
-                                 + QStringLiteral("\r\n");
+        QString expected = QStringLiteral("id,name,note");
+        for (const QString& row : rows.split(QLatin1Char(' ')))
+            expected += QStringLiteral("\r\n") + QString(row).replace(QLatin1Char('_'), QLatin1Char(' '));
+        expected += QStringLiteral("\r\n");
         QCOMPARE(QString::fromUtf8(file.readAll()), expected);
 
         QCOMPARE(copiedRows(query), QString(expected).replace(QLatin1Char(','), QLatin1Char('\t')).remove(QLatin1Char('\r')));

@@ -66,9 +66,15 @@ std::vector<TField> TCustomADODataSet::openCursor()
                 writerDecided_ = true; // untraceable columns: shown only
             }
         }
+        // A statement that may change data cannot be run again to read a
+        // long text whole, nor may its rows still be there to look it up:
+        // its long texts are held with its rows.
+        longTextHeld_ = !StatementShape(executedText(), odbc::dialectOf(connection_.odbc()).lexis).isPlainQuery();
         std::vector<bool> nullOnly;
-        for (const odbc::ColumnDescription& column : columns_)
-            nullOnly.push_back(showsTypeNameOnly(fieldTypeFor(column.sqlType)));
+        for (const odbc::ColumnDescription& column : columns_) {
+            const FieldType type = fieldTypeFor(column.sqlType);
+            nullOnly.push_back(showsTypeNameOnly(type) && (isBinary(type) || !longTextHeld_));
+        }
         store_->reset(columns_.size());
         const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
         fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly),
@@ -152,6 +158,7 @@ void TCustomADODataSet::closeCursor() noexcept
     undecidedForLostConnection_ = false;
     origins_.clear();
     unfoundRows_.clear();
+    longTextHeld_ = false;
     statement_.reset();
     columns_.clear();
     store_->reset(0);
@@ -340,8 +347,9 @@ void TCustomADODataSet::requireSameColumns(const std::vector<odbc::ColumnDescrip
     }
 }
 
-// Every row, a long or binary value read whole by its row's identity; a
-// value that cannot be had whole fails the reading rather than leave a gap.
+// Every row, a long text as held, a binary value read whole by its row's
+// identity; a value that cannot be had whole fails the reading rather than
+// leave a gap.
 std::unique_ptr<RowReading> TCustomADODataSet::heldRows()
 {
     requireAllRows();
@@ -450,6 +458,8 @@ void TCustomADODataSet::shiftUnfound(qsizetype from, qsizetype by)
 
 CellValue TCustomADODataSet::readWholeValue(qsizetype storedRow, size_t column)
 {
+    if (longTextHeld_ && !isBinary(fieldTypeFor(columns_.at(column).sqlType)))
+        return store_->cell(size_t(storedRow), column).value();
     decideWriter();
     // Without a base table and a way to tell its rows apart there is no
     // telling which row a value would come from.

@@ -116,5 +116,7 @@ private:
     // Stored rows kept as typed because nothing finds them again exactly,
     // in ascending order.
     std::vector<std::pair<qsizetype, Unfound>> unfoundRows_;
+    // Long text is held with the rows, not only whether it is NULL.
+    bool longTextHeld_ = false;
     QTimer idleReader_;
 };
