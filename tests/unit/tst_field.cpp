@@ -103,7 +103,30 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         const TField field = makeField(type);
         QCOMPARE(field.displayText(viewOf(stored)), text);
-        QCOMPARE(field.editText(viewOf(stored)), text);
+        if (type != FieldType::DateTime)
+            QCOMPARE(field.editText(viewOf(stored)), text);
+    }
+
+    // The editor, and Copy, give a date-time's fraction of a second whole in
+    // the regional form; the cell does not show it.
+    void editTextKeepsTheFraction_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<CellValue>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("de_DE") << "de_DE" << CellValue("2024-01-31 13:45:00.123456") << "31.01.2024 13:45:00,123456";
+        QTest::newRow("en_US") << "en_US" << CellValue("2024-01-31 13:45:00.5") << "1/31/2024 1:45:00.5 PM";
+        QTest::newRow("just after midnight") << "en_US" << CellValue("2024-01-31 00:00:00.000001")
+                                             << "1/31/2024 12:00:00.000001 AM";
+        QTest::newRow("no fraction") << "de_DE" << CellValue("2024-01-31 13:45:00") << "31.01.2024 13:45:00";
+    }
+    void editTextKeepsTheFraction()
+    {
+        QFETCH(QString, locale);
+        QFETCH(CellValue, stored);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(makeField(FieldType::DateTime).editText(viewOf(stored)), text);
     }
 
     void valueFromText_data()
@@ -148,9 +171,17 @@ private slots:
         QTest::newRow("date-time, date only") << "en_US" << T::DateTime << "1/31/2024"
                                               << CellValue("2024-01-31 00:00:00");
         QTest::newRow("date-time, ISO milliseconds") << "C" << T::DateTime << "2024-01-31T13:45:00.25"
-                                                     << CellValue("2024-01-31 13:45:00.250");
+                                                     << CellValue("2024-01-31 13:45:00.25");
         QTest::newRow("date-time, zero milliseconds") << "C" << T::DateTime << "2024-01-31 13:45:00.000"
                                                       << CellValue("2024-01-31 13:45:00");
+        QTest::newRow("date-time, ISO microseconds") << "C" << T::DateTime << "2024-05-06 07:08:09.654321"
+                                                     << CellValue("2024-05-06 07:08:09.654321");
+        QTest::newRow("date-time, ISO nanoseconds") << "C" << T::DateTime << "2024-05-06T07:08:09.000000001"
+                                                    << CellValue("2024-05-06 07:08:09.000000001");
+        QTest::newRow("date-time de_DE, microseconds") << "de_DE" << T::DateTime << "06.05.2024 07:08:09,654321"
+                                                       << CellValue("2024-05-06 07:08:09.654321");
+        QTest::newRow("date-time en_US, microseconds") << "en_US" << T::DateTime << "5/6/2024 7:08:09.654321 PM"
+                                                       << CellValue("2024-05-06 19:08:09.654321");
         for (const FieldType type : {T::Integer, T::Float, T::Decimal, T::Boolean, T::Date, T::Time, T::DateTime})
             QTest::addRow("empty to NULL, type %d", int(type)) << "C" << type << " " << null;
         QTest::newRow("empty string") << "C" << T::String << "" << CellValue("");
@@ -178,7 +209,8 @@ private slots:
             {T::Float, "1.5e-07"}, {T::Float, "123456.789"}, {T::Decimal, "-12345678901234567890.50"},
             {T::Boolean, "1"}, {T::Boolean, "0"}, {T::Date, "2024-02-29"}, {T::Date, "1901-12-31"},
             {T::Time, "00:00:00"}, {T::Time, "23:59:59"}, {T::DateTime, "2024-01-31 13:45:00"},
-            {T::DateTime, "2024-01-31 00:00:00"}};
+            {T::DateTime, "2024-01-31 00:00:00"}, {T::DateTime, "2024-05-06 07:08:09.654321"},
+            {T::DateTime, "2024-05-06 00:00:00.000000001"}};
         for (const char* locale : {"C", "en_US", "de_DE", "fr_FR", "sv_SE"})
             for (const auto& [type, value] : values)
                 QTest::addRow("%s %s", locale, value) << locale << type << CellValue(value);

@@ -19,5 +19,5 @@ CellValue exportedValue(const TField& field, CellValue value, ValueText style)
         return hexText(*value);
     if (style == ValueText::AsStored || showsTypeNameOnly(field.dataType()))
         return value;
-    return field.displayText(CellView{*value, false, false}).toStdString();
+    return field.editText(CellView{*value, false, false}).toStdString();
 }

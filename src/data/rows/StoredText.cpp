@@ -213,4 +213,16 @@ std::string dateTimeText(QDate date, QTime time)
     return dateText(date) + ' ' + utf8(time.toString(time.msec() ? u"HH:mm:ss.zzz" : u"HH:mm:ss"));
 }
 
+std::string dateTimeText(const Moment& moment)
+{
+    std::string text = dateText(moment.date) + ' ' + timeText(moment.time());
+    qint64 fraction = moment.nanoseconds % nanosecondsPerSecond;
+    if (fraction == 0)
+        return text;
+    std::string digits = std::to_string(fraction);
+    digits.insert(0, 9 - digits.size(), '0');
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return text + '.' + digits;
+}
+
 } // namespace stored

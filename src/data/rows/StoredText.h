@@ -55,5 +55,7 @@ std::string dateText(QDate date);
 std::string timeText(QTime time);
 // Milliseconds are written only when there are any.
 std::string dateTimeText(QDate date, QTime time);
+// Every digit of the fraction of a second, trailing zeros left out.
+std::string dateTimeText(const Moment& moment);
 
 } // namespace stored

@@ -1,6 +1,7 @@
 #include "data/sets/RegionalText.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringView>
 
 namespace regional {
@@ -8,6 +9,7 @@ namespace regional {
 namespace {
 
 constexpr qint64 nanosecondsPerMillisecond = 1'000'000;
+constexpr qint64 nanosecondsPerSecond = 1'000'000'000;
 // A two-digit year names the year in the century ending this many years ahead.
 constexpr int yearsAheadForTwoDigits = 20;
 
@@ -161,6 +163,27 @@ QString dateTimeText(const stored::Moment& moment)
     return moment.nanoseconds == 0 ? date : date + QLatin1Char(' ') + timeText(moment.time());
 }
 
+QString wholeDateTimeText(const stored::Moment& moment)
+{
+    const qint64 fraction = moment.nanoseconds % nanosecondsPerSecond;
+    if (fraction == 0)
+        return regional::dateTimeText(moment);
+    QString digits = QString::number(fraction).rightJustified(9, QLatin1Char('0'));
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    // The fraction follows the seconds as a quoted literal of the format.
+    bool placed = false;
+    const QString format = rewriteFields(displayTimeFormat(), [&](QChar letter, qsizetype count) {
+        QString field = same(letter, count);
+        if (letter == QLatin1Char('s') && !placed) {
+            placed = true;
+            field += QLatin1Char('\'') + QLocale().decimalPoint() + digits + QLatin1Char('\'');
+        }
+        return field;
+    });
+    return dateText(moment.date) + QLatin1Char(' ') + QLocale().toString(moment.time(), format);
+}
+
 QDate readDate(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -204,9 +227,22 @@ std::optional<stored::Moment> readDateTime(const QString& text)
     for (qsizetype space = trimmed.indexOf(QLatin1Char(' ')); space > 0;
          space = trimmed.indexOf(QLatin1Char(' '), space + 1)) {
         const QDate date = readDate(trimmed.left(space));
-        const QTime time = date.isValid() ? readTime(trimmed.mid(space + 1)) : QTime();
+        if (!date.isValid())
+            continue;
+        QString timePart = trimmed.mid(space + 1);
+        if (const auto iso = stored::readTime(timePart.trimmed().toStdString()))
+            return stored::Moment{date, iso->nanoseconds};
+        // A fraction of a second after the seconds, in either separator,
+        // read apart from the regional form around it.
+        static const QRegularExpression fraction(QStringLiteral("(\\d:\\d\\d)[.,](\\d{1,9})(?!\\d)"));
+        qint64 nanoseconds = 0;
+        if (const QRegularExpressionMatch match = fraction.match(timePart); match.hasMatch()) {
+            nanoseconds = match.captured(2).leftJustified(9, QLatin1Char('0')).toLongLong();
+            timePart.replace(match.capturedStart(), match.capturedLength(), match.captured(1));
+        }
+        const QTime time = readTime(timePart);
         if (time.isValid())
-            return stored::Moment{date, time.msecsSinceStartOfDay() * nanosecondsPerMillisecond};
+            return stored::Moment{date, time.msecsSinceStartOfDay() * nanosecondsPerMillisecond + nanoseconds};
     }
     return std::nullopt;
 }

@@ -28,6 +28,9 @@ QString dateText(QDate date);
 QString timeText(QTime time);
 // The time is left out at exactly midnight.
 QString dateTimeText(const stored::Moment& moment);
+// The same with every digit of a fraction of a second after the seconds,
+// so that the text reads back as the same moment.
+QString wholeDateTimeText(const stored::Moment& moment);
 
 // Readers for the short and long regional forms and the ISO forms; invalid
 // results (nothing for date-times) for text that is not one.

@@ -161,7 +161,7 @@ std::string typedDateTime(const QString& text)
     const auto moment = regional::readDateTime(text);
     if (!moment)
         fail(QStringLiteral("'%1' is not a valid date and time").arg(text));
-    return stored::dateTimeText(moment->date, moment->time());
+    return stored::dateTimeText(*moment);
 }
 
 // Whether both texts read as values of a kind and those values are equal.
@@ -230,6 +230,11 @@ QString TField::displayText(const CellView& cell) const
 
 QString TField::editText(const CellView& cell) const
 {
+    // Every digit of a fraction of a second, which the cell does not show.
+    if (type_ == FieldType::DateTime && !cell.null) {
+        if (const auto moment = stored::readDateTime(cell.text))
+            return regional::wholeDateTimeText(*moment);
+    }
     return displayText(cell);
 }
 

@@ -36,7 +36,8 @@ public:
     // What a grid cell shows: regional numbers and dates, "True"/"False",
     // "(MEMO)"-style names for long and binary kinds, empty for NULL.
     QString displayText(const CellView& cell) const;
-    // The text the cell editor opens with.
+    // The text the cell editor opens with, and what Copy gives: the cell's
+    // text, with a date-time's fraction of a second whole.
     QString editText(const CellView& cell) const;
     // Converts the editor's text into a stored value. Throws Exception with
     // the field's message ("'x' is not a valid integer value for field 'id'").

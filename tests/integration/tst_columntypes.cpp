@@ -1,0 +1,136 @@
+#include "catalogue/TADOTable.h"
+#include "data/export/CellExport.h"
+#include "data/sets/TADOConnection.h"
+#include "support/DriverTest.h"
+#include "support/Failure.h"
+#include "support/FieldAccess.h"
+
+#include <QTest>
+
+#include <string>
+
+// Values of the data sources' column types: shown, kept when another column
+// of the row is edited, stored as typed, and copied and saved whole, each
+// checked against the server's own text of the stored value.
+namespace {
+
+// The server's text of a column's value.
+std::string serverText(const std::string& column)
+{
+    switch (currentDriver()) {
+    case Driver::SQLite: return "CAST(" + column + " AS TEXT)";
+    case Driver::PostgreSQL: return column + "::text";
+    case Driver::MariaDB: return "CAST(" + column + " AS CHAR)";
+    }
+    return column;
+}
+
+struct TypeCase {
+    const char* name;
+    const char* type;
+    // As an SQL literal, and the server's text of it.
+    const char* literal;
+    const char* stored;
+    // What the cell shows in the C locale.
+    const char* shown;
+    // What is typed into the cell, and the server's text of what it stored.
+    const char* typed;
+    const char* typedStored;
+    // What Copy gives.
+    const char* copied;
+};
+
+std::vector<TypeCase> typeCases()
+{
+    switch (currentDriver()) {
+    case Driver::SQLite:
+        return {
+            {"time stamp, microseconds", "TIMESTAMP", "'2024-05-06 07:08:09.654321'", "2024-05-06 07:08:09.654321",
+             "6 May 2024 07:08:09", "2024-05-06 07:08:09.123456", "2024-05-06 07:08:09.123456",
+             "6 May 2024 07:08:09.654321"},
+        };
+    case Driver::PostgreSQL:
+        return {
+            {"time stamp, microseconds", "TIMESTAMP(6)", "'2024-05-06 07:08:09.654321'", "2024-05-06 07:08:09.654321",
+             "6 May 2024 07:08:09", "2024-05-06 07:08:09.123456", "2024-05-06 07:08:09.123456",
+             "6 May 2024 07:08:09.654321"},
+        };
+    case Driver::MariaDB:
+        return {
+            {"time stamp, microseconds", "DATETIME(6)", "'2024-05-06 07:08:09.654321'", "2024-05-06 07:08:09.654321",
+             "6 May 2024 07:08:09", "2024-05-06 07:08:09.123456", "2024-05-06 07:08:09.123456",
+             "6 May 2024 07:08:09.654321"},
+        };
+    }
+    return {};
+}
+
+} // namespace
+
+class TestColumnTypes : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void valuesStayExact_data()
+    {
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typedStored");
+        QTest::addColumn<QString>("copied");
+        for (const bool keyed : {true, false}) {
+            for (const TypeCase& row : typeCases())
+                QTest::addRow("%s, %s", row.name, keyed ? "keyed" : "keyless")
+                    << keyed << row.type << row.literal << row.stored << row.shown << row.typed << row.typedStored
+                    << row.copied;
+        }
+    }
+    void valuesStayExact()
+    {
+        QFETCH(bool, keyed);
+        QFETCH(QString, type);
+        QFETCH(QString, literal);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, typedStored);
+        QFETCH(QString, copied);
+        ScratchDatabase database;
+        database.exec(std::string("CREATE TABLE k (") + (keyed ? "id INTEGER PRIMARY KEY, " : "id INTEGER, ") + "v "
+                      + type.toStdString() + ", other VARCHAR(10))");
+        database.exec("INSERT INTO k (id, v, other) VALUES (1, " + literal.toStdString() + ", 'x')");
+        const std::string value = "SELECT " + serverText("v") + " FROM k";
+        QCOMPARE(QString::fromStdString(database.firstText(value)), stored);
+
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        TADOTable table(connection);
+        table.setTableName(QStringLiteral("k"));
+        table.open();
+        QVERIFY(table.canModify());
+        const TField& field = fieldNamed(table, QStringLiteral("v"));
+        QCOMPARE(shownText(table, 0, QStringLiteral("v")), shown);
+        QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsShown).value_or("NULL")), copied);
+        QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsStored).value_or("NULL")), stored);
+
+        // Another column's edit proves the row by this value and leaves it.
+        table.edit();
+        const TField& other = fieldNamed(table, QStringLiteral("other"));
+        table.setFieldValue(other, other.valueFromText(QStringLiteral("y")));
+        QCOMPARE(failure([&] { table.post(); }), QString());
+        QCOMPARE(database.firstText("SELECT other FROM k"), std::string("y"));
+        QCOMPARE(QString::fromStdString(database.firstText(value)), stored);
+
+        table.edit();
+        table.setFieldValue(field, field.valueFromText(typed));
+        QCOMPARE(failure([&] { table.post(); }), QString());
+        QCOMPARE(QString::fromStdString(database.firstText(value)), typedStored);
+    }
+};
+
+KORVALO_DRIVER_TEST_MAIN(TestColumnTypes)
+#include "tst_columntypes.moc"
