@@ -36,8 +36,9 @@ struct TypeCase {
     // What is typed into the cell, and the server's text of what it stored.
     const char* typed;
     const char* typedStored;
-    // What Copy gives.
+    // What Copy gives, and what a CSV file holds.
     const char* copied;
+    const char* saved;
 };
 
 std::vector<TypeCase> typeCases()
@@ -47,19 +48,20 @@ std::vector<TypeCase> typeCases()
         return {
             {"time stamp, microseconds", "TIMESTAMP", "'2024-05-06 07:08:09.654321'", "2024-05-06 07:08:09.654321",
              "6 May 2024 07:08:09", "2024-05-06 07:08:09.123456", "2024-05-06 07:08:09.123456",
-             "6 May 2024 07:08:09.654321"},
+             "6 May 2024 07:08:09.654321", "2024-05-06 07:08:09.654321"},
         };
     case Driver::PostgreSQL:
         return {
             {"time stamp, microseconds", "TIMESTAMP(6)", "'2024-05-06 07:08:09.654321'", "2024-05-06 07:08:09.654321",
              "6 May 2024 07:08:09", "2024-05-06 07:08:09.123456", "2024-05-06 07:08:09.123456",
-             "6 May 2024 07:08:09.654321"},
+             "6 May 2024 07:08:09.654321", "2024-05-06 07:08:09.654321"},
+            {"boolean", "BOOLEAN", "TRUE", "true", "True", "F", "false", "True", "1"},
         };
     case Driver::MariaDB:
         return {
             {"time stamp, microseconds", "DATETIME(6)", "'2024-05-06 07:08:09.654321'", "2024-05-06 07:08:09.654321",
              "6 May 2024 07:08:09", "2024-05-06 07:08:09.123456", "2024-05-06 07:08:09.123456",
-             "6 May 2024 07:08:09.654321"},
+             "6 May 2024 07:08:09.654321", "2024-05-06 07:08:09.654321"},
         };
     }
     return {};
@@ -82,11 +84,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("typedStored");
         QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("saved");
         for (const bool keyed : {true, false}) {
             for (const TypeCase& row : typeCases())
                 QTest::addRow("%s, %s", row.name, keyed ? "keyed" : "keyless")
                     << keyed << row.type << row.literal << row.stored << row.shown << row.typed << row.typedStored
-                    << row.copied;
+                    << row.copied << row.saved;
         }
     }
     void valuesStayExact()
@@ -99,6 +102,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, typedStored);
         QFETCH(QString, copied);
+        QFETCH(QString, saved);
         ScratchDatabase database;
         database.exec(std::string("CREATE TABLE k (") + (keyed ? "id INTEGER PRIMARY KEY, " : "id INTEGER, ") + "v "
                       + type.toStdString() + ", other VARCHAR(10))");
@@ -115,7 +119,7 @@ private slots:
         const TField& field = fieldNamed(table, QStringLiteral("v"));
         QCOMPARE(shownText(table, 0, QStringLiteral("v")), shown);
         QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsShown).value_or("NULL")), copied);
-        QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsStored).value_or("NULL")), stored);
+        QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsStored).value_or("NULL")), saved);
 
         // Another column's edit proves the row by this value and leaves it.
         table.edit();

@@ -16,11 +16,12 @@ const std::string postgresLibrary = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
 const std::string mariadbLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
 
 // What each driver's connection strings gain: PostgreSQL streams results
-// 1000 rows a round trip; SQLite waits up to 15 s for a lock (half the 30 s
+// 1000 rows a round trip and gives booleans as booleans; SQLite waits up to 15 s for a lock (half the 30 s
 // query time-out) and makes no new file; MariaDB gives up a login after 15 s and a read or write
 // after 30 s.
 const QString fetchRows = QStringLiteral("1000");
-const QString stream = QStringLiteral(";UseDeclareFetch=1;Fetch=1000");
+const QString booleans = QStringLiteral(";BoolsAsChar=0");
+const QString stream = ";UseDeclareFetch=1;Fetch=1000" + booleans;
 const QString lockWait = QStringLiteral(";Timeout=15000");
 const QString sqliteAdded = ";StepAPI=1" + lockWait + ";NoCreat=1";
 const QString loginTimeout = QStringLiteral("15");
@@ -131,17 +132,17 @@ private slots:
         QTest::newRow("postgres by file") << "DRIVER={" + postgres + "};SERVER=h"
                                           << "DRIVER={" + postgres + "};SERVER=h" + stream;
         QTest::newRow("postgres user's fetch size") << "Driver=PostgreSQL Unicode;fetch=1000"
-                                                    << "Driver=PostgreSQL Unicode;fetch=1000;UseDeclareFetch=1";
+                                                    << "Driver=PostgreSQL Unicode;fetch=1000;UseDeclareFetch=1" + booleans;
         QTest::newRow("postgres short forms") << "Driver=PostgreSQL Unicode;B6=0;A7=10"
-                                              << "Driver=PostgreSQL Unicode;B6=0;A7=10";
+                                              << "Driver=PostgreSQL Unicode;B6=0;A7=10" + booleans;
         QTest::newRow("password in braces hides keywords") << "Driver={PostgreSQL Unicode};PWD={a;UseDeclareFetch=0}}}"
                                                            << "Driver={PostgreSQL Unicode};PWD={a;UseDeclareFetch=0}}}" + stream;
         QTest::newRow("DSN of an installed driver") << "DSN=Demo" << "DSN=Demo" + sqliteAdded;
         QTest::newRow("DSN keyword in lower case") << "dsn=demo;" << "dsn=demo;" + sqliteAdded.mid(1);
         QTest::newRow("DSN entry's own keyword wins") << "DSN=PgCursor;UID=u"
-                                                      << QStringLiteral("DSN=PgCursor;UID=u;Fetch=%1").arg(fetchRows);
+                                                      << QStringLiteral("DSN=PgCursor;UID=u;Fetch=%1").arg(fetchRows) + booleans;
         QTest::newRow("DSN naming the driver's file") << "DSN=ByPath" << "DSN=ByPath" + stream;
-        QTest::newRow("file DSN") << "FILEDSN=/tmp/pg.dsn" << "FILEDSN=/tmp/pg.dsn;UseDeclareFetch=1";
+        QTest::newRow("file DSN") << "FILEDSN=/tmp/pg.dsn" << "FILEDSN=/tmp/pg.dsn;UseDeclareFetch=1" + booleans;
         QTest::newRow("DSN before DRIVER wins") << "DSN=Maria;DRIVER=SQLite3" << "DSN=Maria;DRIVER=SQLite3" + mariadbAdded;
         QTest::newRow("DRIVER before DSN wins") << "DRIVER=SQLite3;DSN=Maria" << "DRIVER=SQLite3;DSN=Maria" + sqliteAdded;
         QTest::newRow("driver that reads whole results") << "DSN=Maria" << "DSN=Maria" + mariadbAdded;
@@ -175,10 +176,10 @@ private slots:
         };
         QCOMPARE(sent(QStringLiteral("DSN=Demo")), "DSN=Demo" + sqliteAdded);
         QCOMPARE(sent(QStringLiteral("DSN=PgCursor")),
-                 QStringLiteral("DSN=PgCursor;Fetch=%1").arg(fetchRows));
+                 QStringLiteral("DSN=PgCursor;Fetch=%1").arg(fetchRows) + booleans);
         QCOMPARE(sent(QStringLiteral("Driver=PostgreSQL Unicode")), "Driver=PostgreSQL Unicode" + stream);
         const QString file = QStringLiteral("FILEDSN=%1/pg.dsn").arg(settingsFolder_);
-        QCOMPARE(sent(file), file + QStringLiteral(";UseDeclareFetch=1"));
+        QCOMPARE(sent(file), file + QStringLiteral(";UseDeclareFetch=1") + booleans);
         QCOMPARE(sent(QStringLiteral("DSN=Nowhere")), QStringLiteral("DSN=Nowhere"));
     }
 

@@ -21,7 +21,11 @@ const Dialect& postgreSql()
         // driver's short forms; CX packs UseDeclareFetch among other flags.
         // With it the driver's rollback closes the connection's cursors,
         // which Transaction learns from SQL_CURSOR_ROLLBACK_BEHAVIOR.
-        .connectionKeywords = {{{"UseDeclareFetch", "B6", "CX"}, "1"}, {{"Fetch", "A7"}, std::to_string(kFetchRows)}},
+        // BoolsAsChar (B9): booleans as SQL_BIT, shown "True"/"False", not as
+        // the text "1"/"0".
+        .connectionKeywords = {{{"UseDeclareFetch", "B6", "CX"}, "1"},
+                               {{"Fetch", "A7"}, std::to_string(kFetchRows)},
+                               {{"BoolsAsChar", "B9", "CX"}, "0"}},
         .transactionControl = Transaction::Control::CommitMode,
         // lastval() fails where no sequence was used.
         .insertedKey = InsertedKey::Returning,
