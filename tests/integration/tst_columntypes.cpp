@@ -56,6 +56,28 @@ std::vector<TypeCase> typeCases()
              "6 May 2024 07:08:09", "2024-05-06 07:08:09.123456", "2024-05-06 07:08:09.123456",
              "6 May 2024 07:08:09.654321", "2024-05-06 07:08:09.654321"},
             {"boolean", "BOOLEAN", "TRUE", "true", "True", "F", "false", "True", "1"},
+            // No "=" for these: compared in the server's text.
+            {"json", "JSON", "'{\"a\": [1, 2]}'", "{\"a\": [1, 2]}", "{\"a\": [1, 2]}", "{\"b\": null}",
+             "{\"b\": null}", "{\"a\": [1, 2]}", "{\"a\": [1, 2]}"},
+            {"point", "POINT", "'(1.5,2)'", "(1.5,2)", "(1.5,2)", "(3,4)", "(3,4)", "(1.5,2)", "(1.5,2)"},
+            {"jsonb", "JSONB", "'{\"a\": 1}'", "{\"a\": 1}", "{\"a\": 1}", "[1,2]", "[1, 2]", "{\"a\": 1}",
+             "{\"a\": 1}"},
+            // The driver's GUID text is upper case.
+            {"uuid", "UUID", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11",
+             "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11", "00000000-0000-0000-0000-00000000000f",
+             "00000000-0000-0000-0000-00000000000f", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11",
+             "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
+            {"inet", "INET", "'192.168.0.1/24'", "192.168.0.1/24", "192.168.0.1/24", "::1", "::1/128",
+             "192.168.0.1/24", "192.168.0.1/24"},
+            {"numeric, 38 digits", "NUMERIC(38,10)", "1234567890123456789012345678.0123456789",
+             "1234567890123456789012345678.0123456789", "1234567890123456789012345678.0123456789",
+             "-0.0000000001", "-0.0000000001", "1234567890123456789012345678.0123456789",
+             "1234567890123456789012345678.0123456789"},
+            {"largest bigint", "BIGINT", "9223372036854775807", "9223372036854775807", "9223372036854775807",
+             "-9223372036854775808", "-9223372036854775808", "9223372036854775807", "9223372036854775807"},
+            {"interval", "INTERVAL", "'1 day 02:03:04.5'", "1 day 02:03:04.5", "1 day 02:03:04.5", "3 hours",
+             "03:00:00", "1 day 02:03:04.5", "1 day 02:03:04.5"},
+            {"integer array", "INTEGER[]", "'{1,2,3}'", "{1,2,3}", "{1,2,3}", "{4}", "{4}", "{1,2,3}", "{1,2,3}"},
         };
     case Driver::MariaDB:
         return {
@@ -133,6 +155,28 @@ private slots:
         table.setFieldValue(field, field.valueFromText(typed));
         QCOMPARE(failure([&] { table.post(); }), QString());
         QCOMPARE(QString::fromStdString(database.firstText(value)), typedStored);
+    }
+
+    // A type without "=" still proves the row, in the server's own text:
+    // another user's change of it refuses an edit beside it.
+    void aValueWithoutEqualityProvesTheRow()
+    {
+        if (currentDriver() != Driver::PostgreSQL)
+            QSKIP("only PostgreSQL has types without \"=\" that it compares as text");
+        ScratchDatabase database;
+        database.exec("CREATE TABLE k (id INTEGER PRIMARY KEY, v JSON, other VARCHAR(10))");
+        database.exec("INSERT INTO k VALUES (1, '{\"a\": 1}', 'x')");
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        TADOTable table(connection);
+        table.setTableName(QStringLiteral("k"));
+        table.open();
+        database.exec("UPDATE k SET v = '{\"a\": 2}'");
+        table.edit();
+        const TField& other = fieldNamed(table, QStringLiteral("other"));
+        table.setFieldValue(other, other.valueFromText(QStringLiteral("y")));
+        QVERIFY(failure([&] { table.post(); }).startsWith(QStringLiteral("Row cannot be located for updating")));
+        QCOMPARE(database.firstText("SELECT other FROM k"), std::string("x"));
     }
 };
 

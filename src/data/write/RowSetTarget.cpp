@@ -118,14 +118,18 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     });
     if (real == realColumns.end())
         return;
-    const auto& noEquality = odbc::dialectOf(connection).typesWithoutEquality;
+    const odbc::Dialect& dialect = odbc::dialectOf(connection);
+    const auto& noEquality = dialect.typesWithoutEquality;
+    const bool withoutEquality
+        = std::find(noEquality.begin(), noEquality.end(), lowerCase(real->typeName)) != noEquality.end();
     const bool seen = std::any_of(target.columns.begin(), target.columns.end(),
                                   [&](const TargetColumn& other) { return other.baseColumn == origin.column; });
     column.baseColumn = origin.column;
     column.expression = odbc::quotedIdentifier(origin.column, connection.identifierQuote());
     column.autoIncrement = origin.autoIncrement;
-    column.comparable = isComparable(describedType)
-                        && std::find(noEquality.begin(), noEquality.end(), lowerCase(real->typeName)) == noEquality.end();
+    if (withoutEquality)
+        column.comparedAs = dialect.serverText(column.expression);
+    column.comparable = isComparable(describedType) && (!withoutEquality || !column.comparedAs.empty());
     // SQL_DESC_UPDATABLE is trusted only for "no": some drivers say yes to anything.
     column.writable = !seen && !origin.autoIncrement && origin.updatable != SQL_ATTR_READONLY;
 }
@@ -135,7 +139,8 @@ std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visibl
 {
     std::vector<RowIdentity::Part> parts;
     auto partFor = [&](size_t column) {
-        return RowIdentity::Part{column, target.columns[column].expression, target.columns[column].type};
+        const Condition condition = holds(target.columns[column], {});
+        return RowIdentity::Part{column, condition.expression, condition.type};
     };
     for (const std::string& key : target.primaryKey) {
         auto found = std::find_if(target.columns.begin(), target.columns.begin() + ptrdiff_t(visible),
@@ -223,6 +228,13 @@ std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::T
 }
 
 } // namespace
+
+Condition holds(const TargetColumn& column, const CellValue& value)
+{
+    if (column.comparedAs.empty())
+        return {column.expression, value, column.type};
+    return {column.comparedAs, value, odbc::ParameterDescription{}};
+}
 
 std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection,
                                          const std::vector<odbc::ColumnOrigin>& origins,

@@ -26,9 +26,16 @@ struct TargetColumn {
     // Whether its text compares exactly with the stored value: not floating
     // point (the text round trip is not exact), not long text or binary.
     bool comparable = false;
+    // How a condition names it where "=" cannot compare its type: the
+    // server's text of it, compared with the driver's text. Empty for the
+    // expression itself.
+    std::string comparedAs;
     bool writable = false;
     bool autoIncrement = false;
 };
+
+// The condition that the column holds the value.
+Condition holds(const TargetColumn& column, const CellValue& value);
 
 // The base table a row set's changes go to, what each column is there, and
 // how rows are found.

@@ -83,7 +83,7 @@ UpdateWriter::WrittenRow TableWriter::update(const RowValues& original, const Ro
             std::vector<Condition> unchanged = proving;
             for (size_t column : columns) {
                 if (target_.columns[column].comparable)
-                    unchanged.push_back({target_.columns[column].expression, current[column], target_.columns[column].type});
+                    unchanged.push_back(holds(target_.columns[column], current[column]));
             }
             count = countRows(unchanged);
         }
@@ -200,7 +200,7 @@ std::vector<Condition> TableWriter::provingConditions(const RowValues& row) cons
             || std::find(compared.begin(), compared.end(), target.baseColumn) != compared.end())
             continue;
         compared.push_back(target.baseColumn);
-        conditions.push_back({target.expression, row[column], target.type});
+        conditions.push_back(holds(target, row[column]));
     }
     return conditions;
 }
@@ -211,7 +211,7 @@ std::vector<Condition> TableWriter::writtenConditions(const RowValues& row, cons
     for (size_t column : columns) {
         const TargetColumn& target = target_.columns[column];
         if (target.comparable && !target_.identity.covers(column))
-            conditions.push_back({target.expression, row[column], target.type});
+            conditions.push_back(holds(target, row[column]));
     }
     return conditions;
 }

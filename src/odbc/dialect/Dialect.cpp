@@ -34,6 +34,13 @@ std::string Dialect::exactText(const std::string& expression) const
     return exactTextBefore + expression + exactTextAfter;
 }
 
+std::string Dialect::serverText(const std::string& expression) const
+{
+    if (serverTextBefore.empty() && serverTextAfter.empty())
+        return {};
+    return serverTextBefore + expression + serverTextAfter;
+}
+
 const Dialect& dialectOf(Connection& connection)
 {
     return connection.dialect();

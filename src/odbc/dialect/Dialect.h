@@ -136,9 +136,15 @@ struct Dialect {
 
     // Types (the catalogue's names, lower case) whose values the writer
     // cannot compare with "=" as the driver's text: no such operator, or a
-    // text the driver cannot send back. They are left out of a write's
-    // conditions.
+    // text the driver cannot send back. A write's conditions compare them in
+    // the server's own text form where it has one, and leave them out
+    // elsewhere.
     std::vector<std::string> typesWithoutEquality{};
+    // The server's own text of an expression's value, as before +
+    // expression + after, the same text the driver reads; both empty where
+    // there is none to rely on.
+    std::string serverTextBefore{};
+    std::string serverTextAfter{};
 
     // Whether an UPDATE may end in RETURNING, to give the row as written.
     bool updateReturning = false;
@@ -146,6 +152,8 @@ struct Dialect {
     // The expression in a form that "=" compares exactly; empty where it
     // needs none.
     std::string exactText(const std::string& expression) const;
+    // The expression as the server's own text; empty where there is none.
+    std::string serverText(const std::string& expression) const;
 };
 
 // By the DBMS name the connection's driver reports (Connection::dialect).

@@ -38,8 +38,10 @@ const Dialect& postgreSql()
         // not.
         .cutValueReading = CutValueReading::InBlock,
         .blockRows = kFetchRows / 4,
-        // No "=" operator for these.
+        // No "=" operator for these; their text is what the driver reads.
         .typesWithoutEquality = {"json", "xml", "point", "line", "lseg", "box", "path", "polygon", "circle"},
+        .serverTextBefore = "CAST(",
+        .serverTextAfter = " AS text)",
         .updateReturning = true,
     };
     return kind;
