@@ -33,6 +33,11 @@ FieldType fieldTypeFor(SQLSMALLINT sqlType)
     }
 }
 
+bool isIntegral(FieldType type)
+{
+    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::LargeInt;
+}
+
 bool isNumeric(FieldType type)
 {
     switch (type) {

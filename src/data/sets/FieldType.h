@@ -29,6 +29,7 @@ enum class FieldType {
 FieldType fieldTypeFor(SQLSMALLINT sqlType);
 
 bool isNumeric(FieldType type);
+bool isIntegral(FieldType type);
 // Long text, long binary and binary fields never show their contents.
 bool showsTypeNameOnly(FieldType type);
 // Fixed, variable and long binary: values that are bytes rather than text.

@@ -109,10 +109,14 @@ std::vector<TField> TCustomADODataSet::makeFields() const
     names = fieldNames(names);
     std::vector<TField> fields;
     fields.reserve(visible);
+    const bool wideIntegers = odbc::dialectOf(connection_.odbc()).integersAreWide;
     for (size_t column = 0; column < visible; ++column) {
         const odbc::ColumnDescription& description = columns_[column];
         const bool readOnly = writer_ && !writer_->writable(column);
-        fields.emplace_back(names[qsizetype(column)], fieldTypeFor(description.sqlType),
+        FieldType type = fieldTypeFor(description.sqlType);
+        if (wideIntegers && isIntegral(type))
+            type = FieldType::LargeInt;
+        fields.emplace_back(names[qsizetype(column)], type,
                             description.sqlType, description.size, description.decimalDigits,
                             column, readOnly);
     }

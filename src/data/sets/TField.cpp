@@ -18,11 +18,6 @@ constexpr size_t widestColumn = 255;
     throw Exception(message.toStdString());
 }
 
-bool isIntegral(FieldType type)
-{
-    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::LargeInt;
-}
-
 bool isIntegerChar(QChar character)
 {
     return (character >= QLatin1Char('0') && character <= QLatin1Char('9')) || character == QLatin1Char('+')

@@ -146,6 +146,10 @@ struct Dialect {
     std::string serverTextBefore{};
     std::string serverTextAfter{};
 
+    // Every integer column holds 64-bit values, whatever the width its
+    // driver reports.
+    bool integersAreWide = false;
+
     // Whether an UPDATE may end in RETURNING, to give the row as written.
     bool updateReturning = false;
 

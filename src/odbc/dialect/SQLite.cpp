@@ -47,6 +47,9 @@ const Dialect& sqlite()
         // Stepping a statement makes the library read the schema anew when
         // another connection changed it; preparing alone does not.
         .schemaRefresh = "SELECT 1 FROM sqlite_master LIMIT 1",
+        // The driver reports an INTEGER column as SQL_INTEGER; it holds any
+        // 64-bit integer, as does every column of integer affinity.
+        .integersAreWide = true,
     };
     return kind;
 }
