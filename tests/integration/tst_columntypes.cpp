@@ -56,6 +56,11 @@ std::vector<TypeCase> typeCases()
              "2024-02-29"},
             {"time", "TIME", "'23:59:59'", "23:59:59", "23:59:59", "00:00:01", "00:00:01", "23:59:59", "23:59:59"},
             {"text", "TEXT", "'x''y \"z\"'", "x'y \"z\"", "(MEMO)", "plain", "plain", "x'y \"z\"", "x'y \"z\""},
+            // A column holds whatever type each value has: these compare as
+            // the text the driver read, not as the column's type.
+            {"decimal holding a sum", "DECIMAL(10,2)", "0.1 + 0.2", "0.3", "0.3", "0.25", "0.25", "0.3", "0.3"},
+            {"no declared type holding a number", "", "5", "5", "5", "abc", "abc", "5", "5"},
+            {"real", "REAL", "1.5", "1.5", "1.5", "-2.25", "-2.25", "1.5", "1.5"},
         };
     case Driver::PostgreSQL:
         return {

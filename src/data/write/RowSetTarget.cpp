@@ -25,20 +25,25 @@ SQLSMALLINT narrowType(SQLSMALLINT type)
     }
 }
 
-bool isComparable(SQLSMALLINT type)
+// Long text and binary: never compared.
+bool isLong(SQLSMALLINT type)
 {
     switch (narrowType(type)) {
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
     case SQL_LONGVARCHAR:
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
-        return false;
-    default:
         return true;
+    default:
+        return false;
     }
+}
+
+// Nor floating point, whose text round trip is not exact.
+bool isComparable(SQLSMALLINT type)
+{
+    const SQLSMALLINT narrow = narrowType(type);
+    return !isLong(type) && narrow != SQL_REAL && narrow != SQL_FLOAT && narrow != SQL_DOUBLE;
 }
 
 // Relation types by their names in lower case, as far as they were asked.
@@ -127,9 +132,11 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     column.baseColumn = origin.column;
     column.expression = odbc::quotedIdentifier(origin.column, connection.identifierQuote());
     column.autoIncrement = origin.autoIncrement;
-    if (withoutEquality)
+    column.equality = !withoutEquality;
+    if (withoutEquality || (dialect.valuesOfAnyType && !isLong(describedType)))
         column.comparedAs = dialect.serverText(column.expression);
-    column.comparable = isComparable(describedType) && (!withoutEquality || !column.comparedAs.empty());
+    column.comparable = (isComparable(describedType) || (dialect.valuesOfAnyType && !isLong(describedType)))
+                        && (!withoutEquality || !column.comparedAs.empty());
     // SQL_DESC_UPDATABLE is trusted only for "no": some drivers say yes to anything.
     column.writable = !seen && !origin.autoIncrement && origin.updatable != SQL_ATTR_READONLY;
 }
@@ -234,6 +241,13 @@ Condition holds(const TargetColumn& column, const CellValue& value)
     if (column.comparedAs.empty())
         return {column.expression, value, column.type};
     return {column.comparedAs, value, odbc::ParameterDescription{}};
+}
+
+std::optional<Condition> holdsWritten(const TargetColumn& column, const CellValue& value)
+{
+    if (!column.comparable || !column.equality)
+        return std::nullopt;
+    return Condition{column.expression, value, column.type};
 }
 
 std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection,

@@ -26,16 +26,22 @@ struct TargetColumn {
     // Whether its text compares exactly with the stored value: not floating
     // point (the text round trip is not exact), not long text or binary.
     bool comparable = false;
-    // How a condition names it where "=" cannot compare its type: the
+    // How a condition names it where "=" cannot compare a value read: the
     // server's text of it, compared with the driver's text. Empty for the
     // expression itself.
     std::string comparedAs;
+    // Whether "=" compares a value written with the stored one, as the data
+    // source converts both the same way.
+    bool equality = true;
     bool writable = false;
     bool autoIncrement = false;
 };
 
-// The condition that the column holds the value.
+// The condition that the column holds a value read from it.
 Condition holds(const TargetColumn& column, const CellValue& value);
+// The condition that it holds a value written to it; none where "=" cannot
+// tell.
+std::optional<Condition> holdsWritten(const TargetColumn& column, const CellValue& value);
 
 // The base table a row set's changes go to, what each column is there, and
 // how rows are found.

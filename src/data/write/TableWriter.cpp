@@ -82,8 +82,8 @@ UpdateWriter::WrittenRow TableWriter::update(const RowValues& original, const Ro
         if (count == 0 && dialect_.updateCountsChangedRows) {
             std::vector<Condition> unchanged = proving;
             for (size_t column : columns) {
-                if (target_.columns[column].comparable)
-                    unchanged.push_back(holds(target_.columns[column], current[column]));
+                if (auto condition = holdsWritten(target_.columns[column], current[column]))
+                    unchanged.push_back(std::move(*condition));
             }
             count = countRows(unchanged);
         }
@@ -210,8 +210,10 @@ std::vector<Condition> TableWriter::writtenConditions(const RowValues& row, cons
     std::vector<Condition> conditions = target_.identity.conditions(row);
     for (size_t column : columns) {
         const TargetColumn& target = target_.columns[column];
-        if (target.comparable && !target_.identity.covers(column))
-            conditions.push_back(holds(target, row[column]));
+        if (target_.identity.covers(column))
+            continue;
+        if (auto condition = holdsWritten(target, row[column]))
+            conditions.push_back(std::move(*condition));
     }
     return conditions;
 }

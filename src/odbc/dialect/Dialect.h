@@ -145,6 +145,10 @@ struct Dialect {
     // there is none to rely on.
     std::string serverTextBefore{};
     std::string serverTextAfter{};
+    // A column holds values of any type, whatever it declares: every value
+    // a write's conditions compare beside the key or row identifier is
+    // compared in the server's text, floating point included.
+    bool valuesOfAnyType = false;
 
     // Every integer column holds 64-bit values, whatever the width its
     // driver reports.

@@ -47,6 +47,10 @@ const Dialect& sqlite()
         // Stepping a statement makes the library read the schema anew when
         // another connection changed it; preparing alone does not.
         .schemaRefresh = "SELECT 1 FROM sqlite_master LIMIT 1",
+        // Its text of a value is the driver's, 15 digits for a REAL included.
+        .serverTextBefore = "CAST(",
+        .serverTextAfter = " AS TEXT)",
+        .valuesOfAnyType = true,
         // The driver reports an INTEGER column as SQL_INTEGER; it holds any
         // 64-bit integer, as does every column of integer affinity.
         .integersAreWide = true,
