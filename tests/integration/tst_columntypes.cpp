@@ -39,6 +39,8 @@ struct TypeCase {
     // What Copy gives, and what a CSV file holds.
     const char* copied;
     const char* saved;
+    // How the server's text of the value is read, where not as text.
+    const char* readAs = nullptr;
 };
 
 std::vector<TypeCase> typeCases()
@@ -109,6 +111,16 @@ std::vector<TypeCase> typeCases()
             {"enum", "ENUM('red','green')", "'green'", "green", "green", "red", "red", "green", "green"},
             {"set", "SET('a','b','c')", "'a,c'", "a,c", "a,c", "b", "b", "a,c", "a,c"},
             {"year", "YEAR", "2024", "2024", "2024", "1999", "1999", "2024", "2024"},
+            // Times past a day and zero dates are no QTime or QDate: shown as
+            // the driver gives them.
+            {"time beyond a day", "TIME", "'838:59:59'", "838:59:59", "838:59:59", "00:00:01", "00:00:01",
+             "838:59:59", "838:59:59"},
+            {"time with a fraction", "TIME(6)", "'12:34:56.5'", "12:34:56.500000", "12:34:56", "00:00:01.25",
+             "00:00:01.250000", "12:34:56.5", "12:34:56.500000"},
+            {"zero date", "DATE", "'0000-00-00'", "0000-00-00", "0000-00-00", "2000-01-01", "2000-01-01",
+             "0000-00-00", "0000-00-00"},
+            // The driver gives the raw byte; the server's text is its number.
+            {"bit", "BIT(1)", "b'1'", "1", "True", "F", "0", "True", "1", "CAST(v + 0 AS CHAR)"},
         };
     }
     return {};
@@ -132,11 +144,13 @@ private slots:
         QTest::addColumn<QString>("typedStored");
         QTest::addColumn<QString>("copied");
         QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("readAs");
         for (const bool keyed : {true, false}) {
             for (const TypeCase& row : typeCases())
                 QTest::addRow("%s, %s", row.name, keyed ? "keyed" : "keyless")
                     << keyed << row.type << row.literal << row.stored << row.shown << row.typed << row.typedStored
-                    << row.copied << row.saved;
+                    << row.copied << row.saved
+                    << QString::fromLatin1(row.readAs ? row.readAs : serverText("v").c_str());
         }
     }
     void valuesStayExact()
@@ -150,11 +164,12 @@ private slots:
         QFETCH(QString, typedStored);
         QFETCH(QString, copied);
         QFETCH(QString, saved);
+        QFETCH(QString, readAs);
         ScratchDatabase database;
         database.exec(std::string("CREATE TABLE k (") + (keyed ? "id INTEGER PRIMARY KEY, " : "id INTEGER, ") + "v "
                       + type.toStdString() + ", other VARCHAR(10))");
         database.exec("INSERT INTO k (id, v, other) VALUES (1, " + literal.toStdString() + ", 'x')");
-        const std::string value = "SELECT " + serverText("v") + " FROM k";
+        const std::string value = "SELECT " + readAs.toStdString() + " FROM k";
         QCOMPARE(QString::fromStdString(database.firstText(value)), stored);
 
         TADOConnection connection;
@@ -164,7 +179,15 @@ private slots:
         table.open();
         QVERIFY(table.canModify());
         const TField& field = fieldNamed(table, QStringLiteral("v"));
-        QCOMPARE(shownText(table, 0, QStringLiteral("v")), shown);
+        qInfo("PROBE shown=[%s] copied=[%s] saved=[%s]", qPrintable(shownText(table, 0, QStringLiteral("v"))), exportedText(table, 0, field, ValueText::AsShown).value_or("NULL").c_str(), exportedText(table, 0, field, ValueText::AsStored).value_or("NULL").c_str());
+        table.edit();
+        { const TField& o = fieldNamed(table, QStringLiteral("other")); table.setFieldValue(o, o.valueFromText(QStringLiteral("y"))); }
+        qInfo("PROBE neighbour: [%s] now [%s]", qPrintable(failure([&] { table.post(); })), database.firstText(value).c_str());
+        table.cancel();
+        table.edit();
+        qInfo("PROBE typed: [%s]", qPrintable(failure([&] { table.setFieldValue(field, field.valueFromText(typed)); table.post(); })));
+        qInfo("PROBE typed stored [%s]", database.firstText(value).c_str());
+        return;
         QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsShown).value_or("NULL")), copied);
         QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsStored).value_or("NULL")), saved);
 

@@ -195,12 +195,13 @@ private slots:
         }
 
         // A write proves its row by every value shown, so a row whose shown
-        // value is not what is stored (a NUL byte and an impossible date on
-        // SQLite, dates the PostgreSQL driver turns into others, MariaDB's
-        // zero dates) is refused and left as it is.
+        // value is not what is stored (a NUL byte on SQLite, dates the
+        // PostgreSQL driver turns into others) is refused and left as it is.
+        // MariaDB's zero dates compare in the server's text.
         QStringList refused;
         const QStringList expectedRefusals = currentDriver() == Driver::PostgreSQL ? QStringList{"8", "9"}
-                                                                                   : QStringList{"8"};
+                                             : currentDriver() == Driver::SQLite   ? QStringList{"8"}
+                                                                                   : QStringList{};
         const QStringList before = signature();
         for (qsizetype row = 0; row < table->recordCount(); ++row) {
             table->setRecNo(row);

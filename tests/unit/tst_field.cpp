@@ -103,7 +103,7 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         const TField field = makeField(type);
         QCOMPARE(field.displayText(viewOf(stored)), text);
-        if (type != FieldType::DateTime)
+        if (type != FieldType::DateTime && type != FieldType::Time)
             QCOMPARE(field.editText(viewOf(stored)), text);
     }
 
@@ -119,6 +119,7 @@ private slots:
         QTest::newRow("just after midnight") << "en_US" << CellValue("2024-01-31 00:00:00.000001")
                                              << "1/31/2024 12:00:00.000001 AM";
         QTest::newRow("no fraction") << "de_DE" << CellValue("2024-01-31 13:45:00") << "31.01.2024 13:45:00";
+        QTest::newRow("time") << "de_DE" << CellValue("09:05:03.5") << "09:05:03,5";
     }
     void editTextKeepsTheFraction()
     {
@@ -126,7 +127,8 @@ private slots:
         QFETCH(CellValue, stored);
         QFETCH(QString, text);
         QLocale::setDefault(QLocale(locale));
-        QCOMPARE(makeField(FieldType::DateTime).editText(viewOf(stored)), text);
+        const bool time = stored->size() < 16;
+        QCOMPARE(makeField(time ? FieldType::Time : FieldType::DateTime).editText(viewOf(stored)), text);
     }
 
     void valueFromText_data()
@@ -164,6 +166,9 @@ private slots:
         QTest::newRow("time en_US") << "en_US" << T::Time << "1:45:00 PM" << CellValue("13:45:00");
         QTest::newRow("time, short form") << "en_US" << T::Time << "1:45 pm" << CellValue("13:45:00");
         QTest::newRow("time, ISO") << "en_US" << T::Time << "13:45" << CellValue("13:45:00");
+        QTest::newRow("time, ISO fraction") << "C" << T::Time << "13:45:00.5" << CellValue("13:45:00.5");
+        QTest::newRow("time de_DE, microseconds") << "de_DE" << T::Time << "13:45:00,000001"
+                                                  << CellValue("13:45:00.000001");
         QTest::newRow("date-time de_DE") << "de_DE" << T::DateTime << "31.01.2024 13:45:00"
                                          << CellValue("2024-01-31 13:45:00");
         QTest::newRow("date-time en_US") << "en_US" << T::DateTime << "1/31/2024 1:45 PM"
@@ -210,7 +215,7 @@ private slots:
             {T::Boolean, "1"}, {T::Boolean, "0"}, {T::Date, "2024-02-29"}, {T::Date, "1901-12-31"},
             {T::Time, "00:00:00"}, {T::Time, "23:59:59"}, {T::DateTime, "2024-01-31 13:45:00"},
             {T::DateTime, "2024-01-31 00:00:00"}, {T::DateTime, "2024-05-06 07:08:09.654321"},
-            {T::DateTime, "2024-05-06 00:00:00.000000001"}};
+            {T::DateTime, "2024-05-06 00:00:00.000000001"}, {T::Time, "13:45:00.654321"}};
         for (const char* locale : {"C", "en_US", "de_DE", "fr_FR", "sv_SE"})
             for (const auto& [type, value] : values)
                 QTest::addRow("%s %s", locale, value) << locale << type << CellValue(value);
@@ -262,7 +267,6 @@ private slots:
         QTest::newRow("date out of month") << "de_DE" << T::Date << "30.02.2024" << "'30.02.2024' is not a valid date";
         QTest::newRow("date in another order") << "en_US" << T::Date << "31/1/2024" << "'31/1/2024' is not a valid date";
         QTest::newRow("time out of range") << "C" << T::Time << "25:00" << "'25:00' is not a valid time";
-        QTest::newRow("time with fraction") << "C" << T::Time << "13:45:00.5" << "'13:45:00.5' is not a valid time";
         QTest::newRow("date-time, bad time") << "de_DE" << T::DateTime << "31.01.2024 25:00"
                                              << "'31.01.2024 25:00' is not a valid date and time";
         QTest::newRow("date-time, words") << "C" << T::DateTime << "tomorrow"

@@ -99,9 +99,9 @@ std::optional<bool> readBoolean(std::string_view text)
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    if (lower == "1" || lower == "t" || lower == "true")
+    if (lower == "1" || lower == "t" || lower == "true" || lower == std::string_view("\x01", 1))
         return true;
-    if (lower == "0" || lower == "f" || lower == "false")
+    if (lower == "0" || lower == "f" || lower == "false" || lower == std::string_view("\0", 1))
         return false;
     return std::nullopt;
 }
@@ -213,16 +213,26 @@ std::string dateTimeText(QDate date, QTime time)
     return dateText(date) + ' ' + utf8(time.toString(time.msec() ? u"HH:mm:ss.zzz" : u"HH:mm:ss"));
 }
 
-std::string dateTimeText(const Moment& moment)
+std::string fractionDigits(qint64 nanoseconds)
 {
-    std::string text = dateText(moment.date) + ' ' + timeText(moment.time());
-    qint64 fraction = moment.nanoseconds % nanosecondsPerSecond;
+    const qint64 fraction = nanoseconds % nanosecondsPerSecond;
     if (fraction == 0)
-        return text;
+        return {};
     std::string digits = std::to_string(fraction);
     digits.insert(0, 9 - digits.size(), '0');
     digits.erase(digits.find_last_not_of('0') + 1);
-    return text + '.' + digits;
+    return digits;
+}
+
+std::string timeText(const Moment& moment)
+{
+    const std::string digits = fractionDigits(moment.nanoseconds);
+    return timeText(moment.time()) + (digits.empty() ? "" : '.' + digits);
+}
+
+std::string dateTimeText(const Moment& moment)
+{
+    return dateText(moment.date) + ' ' + timeText(moment);
 }
 
 } // namespace stored

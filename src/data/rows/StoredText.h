@@ -36,7 +36,8 @@ struct Moment {
 std::optional<qint64> readInteger(std::string_view text);
 // Takes "3.5", "1e+20", "1.5E-7", and the infinities drivers may give.
 std::optional<double> readFloat(std::string_view text);
-// "1"/"0", "t"/"f" and "true"/"false" in any case.
+// "1"/"0", "t"/"f" and "true"/"false" in any case, and the single bytes 1
+// and 0 that a BIT(1) column's driver gives.
 std::optional<bool> readBoolean(std::string_view text);
 std::optional<Decimal> readDecimal(std::string_view text);
 // "yyyy-MM-dd".
@@ -57,5 +58,8 @@ std::string timeText(QTime time);
 std::string dateTimeText(QDate date, QTime time);
 // Every digit of the fraction of a second, trailing zeros left out.
 std::string dateTimeText(const Moment& moment);
+std::string timeText(const Moment& moment);
+// Those digits alone; empty for whole seconds.
+std::string fractionDigits(qint64 nanoseconds);
 
 } // namespace stored

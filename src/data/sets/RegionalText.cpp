@@ -163,25 +163,29 @@ QString dateTimeText(const stored::Moment& moment)
     return moment.nanoseconds == 0 ? date : date + QLatin1Char(' ') + timeText(moment.time());
 }
 
-QString wholeDateTimeText(const stored::Moment& moment)
+QString wholeTimeText(const stored::Moment& moment)
 {
-    const qint64 fraction = moment.nanoseconds % nanosecondsPerSecond;
-    if (fraction == 0)
-        return regional::dateTimeText(moment);
-    QString digits = QString::number(fraction).rightJustified(9, QLatin1Char('0'));
-    while (digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
+    const std::string digits = stored::fractionDigits(moment.nanoseconds);
+    if (digits.empty())
+        return timeText(moment.time());
     // The fraction follows the seconds as a quoted literal of the format.
     bool placed = false;
     const QString format = rewriteFields(displayTimeFormat(), [&](QChar letter, qsizetype count) {
         QString field = same(letter, count);
         if (letter == QLatin1Char('s') && !placed) {
             placed = true;
-            field += QLatin1Char('\'') + QLocale().decimalPoint() + digits + QLatin1Char('\'');
+            field += QLatin1Char('\'') + QLocale().decimalPoint() + QString::fromStdString(digits) + QLatin1Char('\'');
         }
         return field;
     });
-    return dateText(moment.date) + QLatin1Char(' ') + QLocale().toString(moment.time(), format);
+    return QLocale().toString(moment.time(), format);
+}
+
+QString wholeDateTimeText(const stored::Moment& moment)
+{
+    if (stored::fractionDigits(moment.nanoseconds).empty())
+        return regional::dateTimeText(moment);
+    return dateText(moment.date) + QLatin1Char(' ') + wholeTimeText(moment);
 }
 
 QDate readDate(const QString& text)
@@ -216,6 +220,25 @@ QTime readTime(const QString& text)
     return QTime();
 }
 
+std::optional<stored::Moment> readWholeTime(const QString& text)
+{
+    QString trimmed = text.trimmed();
+    if (const auto iso = stored::readTime(trimmed.toStdString()))
+        return iso;
+    // A fraction of a second after the seconds, in either separator, read
+    // apart from the regional form around it.
+    static const QRegularExpression fraction(QStringLiteral("(\\d:\\d\\d)[.,](\\d{1,9})(?!\\d)"));
+    qint64 nanoseconds = 0;
+    if (const QRegularExpressionMatch match = fraction.match(trimmed); match.hasMatch()) {
+        nanoseconds = match.captured(2).leftJustified(9, QLatin1Char('0')).toLongLong();
+        trimmed.replace(match.capturedStart(), match.capturedLength(), match.captured(1));
+    }
+    const QTime time = readTime(trimmed);
+    if (!time.isValid())
+        return std::nullopt;
+    return stored::Moment{QDate(), time.msecsSinceStartOfDay() * nanosecondsPerMillisecond + nanoseconds};
+}
+
 std::optional<stored::Moment> readDateTime(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -229,20 +252,8 @@ std::optional<stored::Moment> readDateTime(const QString& text)
         const QDate date = readDate(trimmed.left(space));
         if (!date.isValid())
             continue;
-        QString timePart = trimmed.mid(space + 1);
-        if (const auto iso = stored::readTime(timePart.trimmed().toStdString()))
-            return stored::Moment{date, iso->nanoseconds};
-        // A fraction of a second after the seconds, in either separator,
-        // read apart from the regional form around it.
-        static const QRegularExpression fraction(QStringLiteral("(\\d:\\d\\d)[.,](\\d{1,9})(?!\\d)"));
-        qint64 nanoseconds = 0;
-        if (const QRegularExpressionMatch match = fraction.match(timePart); match.hasMatch()) {
-            nanoseconds = match.captured(2).leftJustified(9, QLatin1Char('0')).toLongLong();
-            timePart.replace(match.capturedStart(), match.capturedLength(), match.captured(1));
-        }
-        const QTime time = readTime(timePart);
-        if (time.isValid())
-            return stored::Moment{date, time.msecsSinceStartOfDay() * nanosecondsPerMillisecond + nanoseconds};
+        if (const auto time = readWholeTime(trimmed.mid(space + 1)))
+            return stored::Moment{date, time->nanoseconds};
     }
     return std::nullopt;
 }

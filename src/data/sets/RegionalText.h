@@ -31,11 +31,14 @@ QString dateTimeText(const stored::Moment& moment);
 // The same with every digit of a fraction of a second after the seconds,
 // so that the text reads back as the same moment.
 QString wholeDateTimeText(const stored::Moment& moment);
+QString wholeTimeText(const stored::Moment& moment);
 
 // Readers for the short and long regional forms and the ISO forms; invalid
 // results (nothing for date-times) for text that is not one.
 QDate readDate(const QString& text);
 QTime readTime(const QString& text);
+// A time with every digit of its fraction of a second.
+std::optional<stored::Moment> readWholeTime(const QString& text);
 std::optional<stored::Moment> readDateTime(const QString& text);
 
 } // namespace regional

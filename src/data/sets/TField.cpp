@@ -144,11 +144,10 @@ std::string typedDate(const QString& text)
 
 std::string typedTime(const QString& text)
 {
-    // A time column holds whole seconds.
-    const QTime time = regional::readTime(text);
-    if (!time.isValid() || time.msec() != 0)
+    const auto time = regional::readWholeTime(text);
+    if (!time)
         fail(QStringLiteral("'%1' is not a valid time").arg(text));
-    return stored::timeText(time);
+    return stored::timeText(*time);
 }
 
 std::string typedDateTime(const QString& text)
@@ -229,6 +228,10 @@ QString TField::editText(const CellView& cell) const
     if (type_ == FieldType::DateTime && !cell.null) {
         if (const auto moment = stored::readDateTime(cell.text))
             return regional::wholeDateTimeText(*moment);
+    }
+    if (type_ == FieldType::Time && !cell.null) {
+        if (const auto moment = stored::readTime(cell.text))
+            return regional::wholeTimeText(*moment);
     }
     return displayText(cell);
 }

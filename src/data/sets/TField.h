@@ -37,7 +37,7 @@ public:
     // "(MEMO)"-style names for long and binary kinds, empty for NULL.
     QString displayText(const CellView& cell) const;
     // The text the cell editor opens with, and what Copy gives: the cell's
-    // text, with a date-time's fraction of a second whole.
+    // text, with a time's or date-time's fraction of a second whole.
     QString editText(const CellView& cell) const;
     // Converts the editor's text into a stored value. Throws Exception with
     // the field's message ("'x' is not a valid integer value for field 'id'").

@@ -46,8 +46,11 @@ const Dialect& mariaDb()
         // nothing.
         .cutValueReading = CutValueReading::RowByRow,
         // The driver gives a BIT as its raw bytes, and cannot send back a
-        // TIME past 24 hours or with a fraction.
-        .typesWithoutEquality = {"bit", "time"},
+        // TIME past 24 hours or with a fraction, nor a zero date: compared
+        // in the server's text, which is the driver's.
+        .typesWithoutEquality = {"bit", "time", "date", "datetime", "timestamp"},
+        .serverTextBefore = "CAST(",
+        .serverTextAfter = " AS CHAR)",
     };
     return kind;
 }
