@@ -118,12 +118,13 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     // must exist under that exact name, with the column's type.
     if (shape.isAlias(origin.column))
         return;
+    const odbc::Dialect& dialect = odbc::dialectOf(connection);
     const auto real = std::find_if(realColumns.begin(), realColumns.end(), [&](const odbc::CatalogueColumn& c) {
-        return c.name == origin.column && narrowType(c.sqlType) == narrowType(describedType);
+        return c.name == origin.column
+               && (dialect.originsFromServer || narrowType(c.sqlType) == narrowType(describedType));
     });
     if (real == realColumns.end())
         return;
-    const odbc::Dialect& dialect = odbc::dialectOf(connection);
     const auto& noEquality = dialect.typesWithoutEquality;
     const bool withoutEquality
         = std::find(noEquality.begin(), noEquality.end(), lowerCase(real->typeName)) != noEquality.end();
@@ -209,6 +210,9 @@ std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::T
         TargetColumn column;
         column.name = columns[index].name;
         column.type = parameterType(columns[index]);
+        const auto& asText = dialect.typesSentAsText;
+        if (std::find(asText.begin(), asText.end(), column.type.sqlType) != asText.end())
+            column.type = odbc::ParameterDescription{};
         if (index < visible)
             describeVisible(connection, origins[index], shape, realColumns, target, column, columns[index].sqlType);
         target.columns.push_back(std::move(column));

@@ -154,6 +154,16 @@ struct Dialect {
     // driver reports.
     bool integersAreWide = false;
 
+    // The driver's column origins come from the server, which names a
+    // column's own base column and never an alias: the catalogue's type
+    // need not confirm them (it may be another for a type the driver does
+    // not know).
+    bool originsFromServer = false;
+
+    // SQL types whose values are sent as text, which the server converts:
+    // the driver's own conversion cuts or refuses some of them.
+    std::vector<short> typesSentAsText{};
+
     // Whether an UPDATE may end in RETURNING, to give the row as written.
     bool updateReturning = false;
 

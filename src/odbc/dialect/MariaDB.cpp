@@ -2,6 +2,8 @@
 
 #include "odbc/Connection.h"
 
+#include <sqlext.h>
+
 #include <string>
 
 namespace odbc::dialects {
@@ -51,6 +53,10 @@ const Dialect& mariaDb()
         .typesWithoutEquality = {"bit", "time", "date", "datetime", "timestamp"},
         .serverTextBefore = "CAST(",
         .serverTextAfter = " AS CHAR)",
+        // Its catalogue gives INET6 and UUID as binary.
+        .originsFromServer = true,
+        // It refuses a TIME with a fraction or past a day.
+        .typesSentAsText = {SQL_TYPE_TIME},
     };
     return kind;
 }

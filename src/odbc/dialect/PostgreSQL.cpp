@@ -42,6 +42,8 @@ const Dialect& postgreSql()
         .typesWithoutEquality = {"json", "xml", "point", "line", "lseg", "box", "path", "polygon", "circle"},
         .serverTextBefore = "CAST(",
         .serverTextAfter = " AS text)",
+        // Its driver reads them from the server's row description.
+        .originsFromServer = true,
         .updateReturning = true,
     };
     return kind;
