@@ -184,15 +184,7 @@ private slots:
         table.open();
         QVERIFY(table.canModify());
         const TField& field = fieldNamed(table, QStringLiteral("v"));
-        qInfo("PROBE shown=[%s] copied=[%s] saved=[%s]", qPrintable(shownText(table, 0, QStringLiteral("v"))), exportedText(table, 0, field, ValueText::AsShown).value_or("NULL").c_str(), exportedText(table, 0, field, ValueText::AsStored).value_or("NULL").c_str());
-        table.edit();
-        { const TField& o = fieldNamed(table, QStringLiteral("other")); table.setFieldValue(o, o.valueFromText(QStringLiteral("y"))); }
-        qInfo("PROBE neighbour: [%s] now [%s]", qPrintable(failure([&] { table.post(); })), database.firstText(value).c_str());
-        table.cancel();
-        table.edit();
-        qInfo("PROBE typed: [%s]", qPrintable(failure([&] { table.setFieldValue(field, field.valueFromText(typed)); table.post(); })));
-        qInfo("PROBE typed stored [%s]", database.firstText(value).c_str());
-        return;
+        QCOMPARE(shownText(table, 0, QStringLiteral("v")), shown);
         QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsShown).value_or("NULL")), copied);
         QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsStored).value_or("NULL")), saved);
 

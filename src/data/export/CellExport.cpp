@@ -18,7 +18,8 @@ CellValue exportedValue(const TField& field, CellValue value, ValueText style)
     if (isBinary(field.dataType()))
         return hexText(*value);
     // A BIT(1) column's driver gives a raw byte.
-    if (field.dataType() == FieldType::Boolean && value->size() == 1 && (*value)[0] <= 1)
+    if (style == ValueText::AsStored && field.dataType() == FieldType::Boolean && value->size() == 1
+        && (*value)[0] <= 1)
         return std::string((*value)[0] ? "1" : "0");
     if (style == ValueText::AsStored || showsTypeNameOnly(field.dataType()))
         return value;
