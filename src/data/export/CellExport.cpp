@@ -19,7 +19,7 @@ CellValue exportedValue(const TField& field, CellValue value, ValueText style)
         return hexText(*value);
     // A BIT(1) column's driver gives a raw byte.
     if (style == ValueText::AsStored && field.dataType() == FieldType::Boolean && value->size() == 1
-        && (*value)[0] <= 1)
+        && static_cast<unsigned char>((*value)[0]) <= 1)
         return std::string((*value)[0] ? "1" : "0");
     if (style == ValueText::AsStored || showsTypeNameOnly(field.dataType()))
         return value;

@@ -9,7 +9,6 @@ namespace regional {
 namespace {
 
 constexpr qint64 nanosecondsPerMillisecond = 1'000'000;
-constexpr qint64 nanosecondsPerSecond = 1'000'000'000;
 // A two-digit year names the year in the century ending this many years ahead.
 constexpr int yearsAheadForTwoDigits = 20;
 
