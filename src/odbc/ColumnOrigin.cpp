@@ -53,4 +53,13 @@ std::vector<ColumnOrigin> columnOrigins(const Statement& statement)
     return origins;
 }
 
+std::vector<bool> unsignedColumns(const Statement& statement)
+{
+    std::vector<bool> flags;
+    const SQLSMALLINT count = statement.numResultCols();
+    for (SQLUSMALLINT column = 1; column <= SQLUSMALLINT(count); ++column)
+        flags.push_back(numberAttribute(statement, column, SQL_DESC_UNSIGNED) == SQL_TRUE);
+    return flags;
+}
+
 } // namespace odbc

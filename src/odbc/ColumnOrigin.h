@@ -26,4 +26,8 @@ struct ColumnOrigin {
 // The origins of every result column of an executed statement.
 std::vector<ColumnOrigin> columnOrigins(const Statement& statement);
 
+// Whether each result column is unsigned (SQL_DESC_UNSIGNED; true for
+// non-numeric columns too).
+std::vector<bool> unsignedColumns(const Statement& statement);
+
 } // namespace odbc

@@ -272,6 +272,39 @@ private slots:
         QTest::newRow("date-time, words") << "C" << T::DateTime << "tomorrow"
                                           << "'tomorrow' is not a valid date and time";
     }
+    // An unsigned column takes twice the positive range of its width, and
+    // no negative value. Empty "message" means the value is taken.
+    void unsignedIntegers_data()
+    {
+        QTest::addColumn<FieldType>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        using T = FieldType;
+        QTest::newRow("largest bigint") << T::LargeInt << "18446744073709551615" << "18446744073709551615";
+        QTest::newRow("past the largest bigint") << T::LargeInt << "18446744073709551616"
+                                                 << "'18446744073709551616' is not a valid integer value for field 'id'";
+        QTest::newRow("largest int") << T::Integer << "4294967295" << "4294967295";
+        QTest::newRow("past the largest int")
+            << T::Integer << "4294967296"
+            << "4294967296 is not a valid value for field 'id'. The allowed range is 0 to 4294967295";
+        QTest::newRow("largest smallint") << T::SmallInt << "65535" << "65535";
+        QTest::newRow("negative") << T::SmallInt << "-1" << "'-1' is not a valid integer value for field 'id'";
+    }
+    void unsignedIntegers()
+    {
+        QFETCH(FieldType, type);
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QLocale::setDefault(QLocale::c());
+        TField field = makeField(type, QStringLiteral("id"));
+        field.setUnsigned(true);
+        try {
+            QCOMPARE(QString::fromStdString(field.valueFromText(text).value_or("NULL")), result);
+        } catch (const Exception& error) {
+            QCOMPARE(QString::fromStdString(error.what()), result);
+        }
+    }
+
     void rejected()
     {
         QFETCH(QString, locale);

@@ -89,6 +89,11 @@ std::optional<qint64> readInteger(std::string_view text)
     return readWhole<qint64>(text);
 }
 
+std::optional<quint64> readUnsigned(std::string_view text)
+{
+    return readWhole<quint64>(text);
+}
+
 std::optional<double> readFloat(std::string_view text)
 {
     return readWhole<double>(text, std::chars_format::general);

@@ -34,6 +34,7 @@ struct Moment {
 };
 
 std::optional<qint64> readInteger(std::string_view text);
+std::optional<quint64> readUnsigned(std::string_view text);
 // Takes "3.5", "1e+20", "1.5E-7", and the infinities drivers may give.
 std::optional<double> readFloat(std::string_view text);
 // "1"/"0", "t"/"f" and "true"/"false" in any case, and the single bytes 1

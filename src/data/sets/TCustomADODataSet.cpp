@@ -49,6 +49,12 @@ std::vector<TField> TCustomADODataSet::openCursor()
     try {
         statement_ = std::make_unique<odbc::Statement>(executeFresh(connection_.odbc()));
         columns_ = statement_->describeColumns();
+        try {
+            unsignedColumns_ = odbc::unsignedColumns(*statement_);
+        } catch (const odbc::OdbcError&) {
+            // A driver that does not tell gives signed fields.
+            unsignedColumns_.assign(columns_.size(), false);
+        }
         if (hiddenColumnCount() > columns_.size())
             fail(QStringLiteral("The row set lacks its row identifier"));
         if (odbc::dialectOf(connection_.odbc()).executeReadsOpenCursors) {
@@ -116,9 +122,9 @@ std::vector<TField> TCustomADODataSet::makeFields() const
         FieldType type = fieldTypeFor(description.sqlType);
         if (wideIntegers && isIntegral(type))
             type = FieldType::LargeInt;
-        fields.emplace_back(names[qsizetype(column)], type,
-                            description.sqlType, description.size, description.decimalDigits,
-                            column, readOnly);
+        TField& field = fields.emplace_back(names[qsizetype(column)], type, description.sqlType, description.size,
+                                            description.decimalDigits, column, readOnly);
+        field.setUnsigned(isIntegral(type) && column < unsignedColumns_.size() && unsignedColumns_[column]);
     }
     return fields;
 }
@@ -163,6 +169,7 @@ void TCustomADODataSet::closeCursor() noexcept
     origins_.clear();
     unfoundRows_.clear();
     longTextHeld_ = false;
+    unsignedColumns_.clear();
     statement_.reset();
     columns_.clear();
     store_->reset(0);

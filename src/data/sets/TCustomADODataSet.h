@@ -118,5 +118,7 @@ private:
     std::vector<std::pair<qsizetype, Unfound>> unfoundRows_;
     // Long text is held with the rows, not only whether it is NULL.
     bool longTextHeld_ = false;
+    // Which columns the driver calls unsigned.
+    std::vector<bool> unsignedColumns_;
     QTimer idleReader_;
 };

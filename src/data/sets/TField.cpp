@@ -84,6 +84,22 @@ IntegerRange rangeOf(FieldType type)
     }
 }
 
+// Unsigned columns hold twice the positive range of their width.
+std::string typedUnsigned(FieldType type, const QString& text, const QString& field)
+{
+    const auto number = regional::cNumberText(text);
+    const auto value = number ? stored::readUnsigned(*number) : std::nullopt;
+    const quint64 high = type == FieldType::SmallInt  ? 65535u
+                         : type == FieldType::Integer ? 4294967295u
+                                                      : std::numeric_limits<quint64>::max();
+    if (!value)
+        fail(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, field));
+    if (*value > high)
+        fail(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is 0 to %3")
+                 .arg(text.trimmed(), field, QString::number(high)));
+    return std::to_string(*value);
+}
+
 std::string typedInteger(FieldType type, const QString& text, const QString& field)
 {
     const auto number = regional::cNumberText(text);
@@ -251,7 +267,7 @@ CellValue TField::valueFromText(const QString& text) const
     case FieldType::Date: return typedDate(text);
     case FieldType::Time: return typedTime(text);
     case FieldType::DateTime: return typedDateTime(text);
-    default: return typedInteger(type_, text, name_);
+    default: return unsigned_ ? typedUnsigned(type_, text, name_) : typedInteger(type_, text, name_);
     }
 }
 

@@ -27,6 +27,10 @@ public:
     // The field's column in the row set (hidden columns count too).
     size_t column() const { return column_; }
     bool ReadOnly() const { return readOnly_; }
+    // An integer column that holds no negative values, and as many more
+    // positive ones (UNSIGNED).
+    bool isUnsigned() const { return unsigned_; }
+    void setUnsigned(bool isUnsigned) { unsigned_ = isUnsigned; }
     // Width of the grid column, in characters of the cell font.
     int DisplayWidth() const;
     Qt::Alignment alignment() const;
@@ -57,4 +61,5 @@ private:
     SQLSMALLINT decimalDigits_;
     size_t column_;
     bool readOnly_;
+    bool unsigned_ = false;
 };
