@@ -66,13 +66,6 @@ void createTrigger(ScratchDatabase& database)
     }
 }
 
-void type(TDataSet& dataSet, const char* field, const QString& text)
-{
-    const TField& target = fieldNamed(dataSet, QString::fromLatin1(field));
-    dataSet.setFieldValue(target, target.valueFromText(text));
-}
-
-
 } // namespace
 
 // A row added through the grid is read back as the data source stored it
@@ -118,9 +111,9 @@ private slots:
         QVERIFY(dataSet.canModify());
         dataSet.append();
         if (idTyped)
-            type(dataSet, "id", QStringLiteral("7"));
-        type(dataSet, "code", QStringLiteral("new"));
-        type(dataSet, "name", QStringLiteral("added"));
+            typeInto(dataSet, "id", QStringLiteral("7"));
+        typeInto(dataSet, "code", QStringLiteral("new"));
+        typeInto(dataSet, "name", QStringLiteral("added"));
         dataSet.post();
         const qsizetype row = dataSet.recNo();
         QCOMPARE(shownText(dataSet, row, QStringLiteral("code")), QStringLiteral("new"));
@@ -129,7 +122,7 @@ private slots:
             // As typed, and a change says why it cannot be made.
             QCOMPARE(shownText(dataSet, row, QStringLiteral("qty")), QString());
             dataSet.edit();
-            type(dataSet, "name", QStringLiteral("changed"));
+            typeInto(dataSet, "name", QStringLiteral("changed"));
             const QString message = failure([&] { dataSet.post(); });
             QVERIFY2(message.contains(QStringLiteral("cannot be found again")), qPrintable(message));
             dataSet.cancel();
@@ -150,8 +143,8 @@ private slots:
 
         // Changed at once, then deleted at once; the other row untouched.
         dataSet.edit();
-        type(dataSet, "qty", QStringLiteral("5"));
-        type(dataSet, "name", QStringLiteral("changed"));
+        typeInto(dataSet, "qty", QStringLiteral("5"));
+        typeInto(dataSet, "name", QStringLiteral("changed"));
         dataSet.post();
         QCOMPARE(database.firstText("SELECT qty FROM t WHERE code = 'new'"), std::string("5"));
         QCOMPARE(database.firstText("SELECT name FROM t WHERE code = 'new'"), std::string("changed"));

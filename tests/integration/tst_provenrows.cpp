@@ -20,16 +20,6 @@
 // only where the write itself tells which row it wrote.
 namespace {
 
-QString perDriver(const char* sqlite, const char* postgres, const char* mariadb)
-{
-    switch (currentDriver()) {
-    case Driver::SQLite: return QString::fromUtf8(sqlite);
-    case Driver::PostgreSQL: return QString::fromUtf8(postgres);
-    case Driver::MariaDB: return QString::fromUtf8(mariadb);
-    }
-    return {};
-}
-
 // Runs each statement of a "; "-separated list as the other user.
 void execAll(ScratchDatabase& database, const QString& statements)
 {
@@ -40,22 +30,6 @@ void execAll(ScratchDatabase& database, const QString& statements)
 QString contents(ScratchDatabase& database, const std::string& table)
 {
     return rowsOf(database.connection(), "SELECT * FROM " + table + " ORDER BY 1, 2").join(QLatin1Char(' '));
-}
-
-qsizetype rowShowing(TDataSet& dataSet, const QString& field, const QString& value)
-{
-    dataSet.fetchAll();
-    for (qsizetype row = 0; row < dataSet.recordCount(); ++row) {
-        if (shownText(dataSet, row, field) == value)
-            return row;
-    }
-    return -1;
-}
-
-void typeInto(TDataSet& dataSet, const char* field, const QString& text)
-{
-    const TField& target = fieldNamed(dataSet, QString::fromLatin1(field));
-    dataSet.setFieldValue(target, target.valueFromText(text));
 }
 
 bool keepGoing(qsizetype, qsizetype, bool)
@@ -211,6 +185,29 @@ private slots:
         table.cancel();
         QVERIFY(failure([&] { table.remove(); }).startsWith(QStringLiteral("Row cannot be located for deleting")));
         QCOMPARE(contents(database, "r"), after);
+    }
+
+    // A long value is read again by the row's identity and every value
+    // shown: a row another user changed under the same key gives nothing,
+    // never their value.
+    void aLongValueIsReadOnlyFromTheRowShown()
+    {
+        ScratchDatabase database;
+        database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20), note TEXT)");
+        database.exec("INSERT INTO t VALUES (1, 'a', 'my note'), (2, 'b', 'other note')");
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        TADOTable table(connection);
+        table.setTableName(QStringLiteral("t"));
+        table.open();
+        const TField& note = fieldNamed(table, QStringLiteral("note"));
+        const qsizetype first = rowShowing(table, QStringLiteral("name"), QStringLiteral("a"));
+        const qsizetype second = rowShowing(table, QStringLiteral("name"), QStringLiteral("b"));
+        QCOMPARE(table.wholeValue(first, note), CellValue("my note"));
+        database.exec("UPDATE t SET name = 'theirs', note = 'their note' WHERE id = 1");
+        const QString message = failure([&] { table.wholeValue(first, note); });
+        QVERIFY2(message.contains(QStringLiteral("cannot be found any more")), qPrintable(message));
+        QCOMPARE(table.wholeValue(second, note), CellValue("other note"));
     }
 
     // Rows alike but for their text: the other user deleted the row edited

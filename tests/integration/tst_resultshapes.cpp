@@ -38,27 +38,6 @@ QString snapshot(ScratchDatabase& database)
     return all.join(QLatin1Char('\n'));
 }
 
-// A statement whose text differs by data source: SQLite, PostgreSQL, MariaDB.
-QString bySource(const char* sqlite, const char* postgres, const char* mariadb)
-{
-    switch (currentDriver()) {
-    case Driver::SQLite: return QString::fromUtf8(sqlite);
-    case Driver::PostgreSQL: return QString::fromUtf8(postgres);
-    case Driver::MariaDB: return QString::fromUtf8(mariadb);
-    }
-    return {};
-}
-
-qsizetype rowShowing(TDataSet& dataSet, const QString& field, const QString& value)
-{
-    dataSet.fetchAll();
-    for (qsizetype row = 0; row < dataSet.recordCount(); ++row) {
-        if (shownText(dataSet, row, field) == value)
-            return row;
-    }
-    return -1;
-}
-
 } // namespace
 
 // A query result accepts changes only where each of its rows stands for
@@ -84,16 +63,16 @@ private slots:
         readOnly("group by, no key", "SELECT status, count(*) AS n FROM orders GROUP BY status");
         readOnly("group by the key", "SELECT id, status FROM orders GROUP BY id, status");
         readOnly("group by, key of any row",
-                 bySource("SELECT id, status FROM orders GROUP BY status",
-                          "SELECT min(id) AS id, status FROM orders GROUP BY status",
-                          "SELECT id, status FROM orders GROUP BY status"));
+                 perDriver("SELECT id, status FROM orders GROUP BY status",
+                           "SELECT min(id) AS id, status FROM orders GROUP BY status",
+                           "SELECT id, status FROM orders GROUP BY status"));
         readOnly("having", "SELECT status FROM orders GROUP BY status HAVING count(*) = 1");
         readOnly("distinct", "SELECT DISTINCT status FROM orders");
         readOnly("distinct with the key", "SELECT DISTINCT id, status FROM orders");
         readOnly("aggregate without group by",
-                 bySource("SELECT id, status, max(qty) AS m FROM orders WHERE status = 'paid'",
-                          "SELECT max(id) AS id, CAST(max(status) AS VARCHAR(10)) AS status FROM orders WHERE status = 'paid'",
-                          "SELECT id, status, max(qty) AS m FROM orders WHERE status = 'paid'"));
+                 perDriver("SELECT id, status, max(qty) AS m FROM orders WHERE status = 'paid'",
+                           "SELECT max(id) AS id, CAST(max(status) AS VARCHAR(10)) AS status FROM orders WHERE status = 'paid'",
+                           "SELECT id, status, max(qty) AS m FROM orders WHERE status = 'paid'"));
         readOnly("union", "SELECT id, status FROM orders UNION SELECT id, status FROM archive");
         readOnly("union all", "SELECT id, status FROM orders UNION ALL SELECT id, status FROM archive");
         readOnly("intersect", "SELECT id, status FROM orders INTERSECT SELECT id, status FROM orders");

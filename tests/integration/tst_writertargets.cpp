@@ -23,16 +23,6 @@ QString writability(const UpdateWriter* writer, size_t columns)
     return marks;
 }
 
-QString forDriver(const QString& sqlite, const QString& postgres, const QString& mariadb)
-{
-    switch (currentDriver()) {
-    case Driver::SQLite: return sqlite;
-    case Driver::PostgreSQL: return postgres;
-    case Driver::MariaDB: return mariadb;
-    }
-    return {};
-}
-
 } // namespace
 
 class TestWriterTargets : public QObject {
@@ -48,12 +38,12 @@ private slots:
         QTest::newRow("table") << "SELECT id, name, qty FROM t" << "111";
         QTest::newRow("aliases and expressions")
             << "SELECT id, name AS label, UPPER(name) AS up, qty * 2 AS twice FROM t"
-            << forDriver("1000", "1100", "1100");
-        QTest::newRow("alias naming another column") << "SELECT id, name AS qty FROM t" << forDriver("10", "11", "11");
+            << perDriver("1000", "1100", "1100");
+        QTest::newRow("alias naming another column") << "SELECT id, name AS qty FROM t" << perDriver("10", "11", "11");
         QTest::newRow("join") << "SELECT t.id, t.name, o.label FROM t JOIN o ON o.t_id = t.id" << "110";
         QTest::newRow("same column twice") << "SELECT id, name, name FROM t" << "110";
         QTest::newRow("view") << "SELECT id, name FROM v" << "none";
-        QTest::newRow("auto-increment key") << "SELECT id, name FROM a" << forDriver("11", "01", "01");
+        QTest::newRow("auto-increment key") << "SELECT id, name FROM a" << perDriver("11", "01", "01");
         QTest::newRow("no table column") << "SELECT qty + 1 AS more, 'x' AS letter FROM t" << "none";
     }
     void writableColumns()
@@ -104,7 +94,7 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("expected");
         QTest::newRow("primary key") << "k" << "";
-        QTest::newRow("no key") << "n" << forDriver("_ROWID_", "", "");
+        QTest::newRow("no key") << "n" << perDriver("_ROWID_", "", "");
         QTest::newRow("view") << "w" << "";
         QTest::newRow("column named like the row identifier") << "r" << "";
         QTest::newRow("missing") << "gone" << "";
@@ -197,7 +187,7 @@ private slots:
         RowSetFixture set(database);
         set.open("SELECT name, qty FROM u");
         const UpdateWriter::WrittenRow added = set.writer()->insert({"new", "ignored"}, flags(2, {0}));
-        QCOMPARE(joined(added.values), forDriver("new|7", "new|7", "new|NULL"));
+        QCOMPARE(joined(added.values), perDriver("new|7", "new|7", "new|NULL"));
         QCOMPARE(added.foundAgain, currentDriver() != Driver::MariaDB);
         QCOMPARE(rowsOf(database.connection(), "SELECT name, qty FROM u"), QStringList({"new|7"}));
     }

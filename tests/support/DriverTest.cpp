@@ -83,6 +83,16 @@ Driver currentDriver()
     return Driver::SQLite;
 }
 
+QString perDriver(const QString& sqlite, const QString& postgres, const QString& mariadb)
+{
+    switch (currentDriver()) {
+    case Driver::SQLite: return sqlite;
+    case Driver::PostgreSQL: return postgres;
+    case Driver::MariaDB: return mariadb;
+    }
+    return {};
+}
+
 const char* driverName(Driver driver)
 {
     switch (driver) {

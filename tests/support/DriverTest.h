@@ -16,6 +16,8 @@ struct Dialect;
 enum class Driver { SQLite, PostgreSQL, MariaDB };
 
 Driver currentDriver();
+// The text for the current driver.
+QString perDriver(const QString& sqlite, const QString& postgres, const QString& mariadb);
 const char* driverName(Driver driver);
 // The dialect the current driver's data source should be recognised as; a
 // test that encodes a rule of the data source reads it from here.

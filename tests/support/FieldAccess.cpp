@@ -18,3 +18,19 @@ QString shownText(const TDataSet& dataSet, qsizetype row, const QString& field)
     const TField& found = fieldNamed(dataSet, field);
     return found.displayText(dataSet.cell(row, found));
 }
+
+qsizetype rowShowing(TDataSet& dataSet, const QString& field, const QString& text)
+{
+    dataSet.fetchAll();
+    for (qsizetype row = 0; row < dataSet.recordCount(); ++row) {
+        if (shownText(dataSet, row, field) == text)
+            return row;
+    }
+    return -1;
+}
+
+void typeInto(TDataSet& dataSet, const char* field, const QString& text)
+{
+    const TField& target = fieldNamed(dataSet, QString::fromLatin1(field));
+    dataSet.setFieldValue(target, target.valueFromText(text));
+}

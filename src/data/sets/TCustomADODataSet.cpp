@@ -75,11 +75,11 @@ std::vector<TField> TCustomADODataSet::openCursor()
         // A statement that may change data cannot be run again to read a
         // long text whole, nor may its rows still be there to look it up:
         // its long texts are held with its rows.
-        longTextHeld_ = !StatementShape(executedText(), odbc::dialectOf(connection_.odbc()).lexis).isPlainQuery();
+        plainQuery_ = StatementShape(executedText(), odbc::dialectOf(connection_.odbc()).lexis).isPlainQuery();
         std::vector<bool> nullOnly;
         for (const odbc::ColumnDescription& column : columns_) {
             const FieldType type = fieldTypeFor(column.sqlType);
-            nullOnly.push_back(showsTypeNameOnly(type) && (isBinary(type) || !longTextHeld_));
+            nullOnly.push_back(showsTypeNameOnly(type) && (isBinary(type) || plainQuery_));
         }
         store_->reset(columns_.size());
         const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
@@ -168,7 +168,7 @@ void TCustomADODataSet::closeCursor() noexcept
     undecidedForLostConnection_ = false;
     origins_.clear();
     unfoundRows_.clear();
-    longTextHeld_ = false;
+    plainQuery_ = true;
     unsignedColumns_.clear();
     statement_.reset();
     columns_.clear();
@@ -300,7 +300,7 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     if (readFailure_)
         std::rethrow_exception(readFailure_);
     const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
-    if (!StatementShape(executedText(), dialect.lexis).isPlainQuery())
+    if (!plainQuery_)
         return heldRows();
     std::unique_ptr<odbc::Connection> own;
     std::optional<odbc::Statement> again;
@@ -469,7 +469,7 @@ void TCustomADODataSet::shiftUnfound(qsizetype from, qsizetype by)
 
 CellValue TCustomADODataSet::readWholeValue(qsizetype storedRow, size_t column)
 {
-    if (longTextHeld_ && !isBinary(fieldTypeFor(columns_.at(column).sqlType)))
+    if (!plainQuery_ && !isBinary(fieldTypeFor(columns_.at(column).sqlType)))
         return store_->cell(size_t(storedRow), column).value();
     decideWriter();
     // Without a base table and a way to tell its rows apart there is no

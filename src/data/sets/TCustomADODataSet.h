@@ -116,8 +116,9 @@ private:
     // Stored rows kept as typed because nothing finds them again exactly,
     // in ascending order.
     std::vector<std::pair<qsizetype, Unfound>> unfoundRows_;
-    // Long text is held with the rows, not only whether it is NULL.
-    bool longTextHeld_ = false;
+    // Whether the statement is one plain query, which may run again; for any
+    // other, long text is held with the rows, not only whether it is NULL.
+    bool plainQuery_ = true;
     // Which columns the driver calls unsigned.
     std::vector<bool> unsignedColumns_;
     QTimer idleReader_;

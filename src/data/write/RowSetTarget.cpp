@@ -247,6 +247,23 @@ Condition holds(const TargetColumn& column, const CellValue& value)
     return {column.comparedAs, value, odbc::ParameterDescription{}};
 }
 
+std::vector<Condition> provingConditions(const RowSetTarget& target, const RowValues& row)
+{
+    std::vector<Condition> conditions = target.identity.conditions(row);
+    std::vector<std::string> compared;
+    for (const RowIdentity::Part& part : target.identity.parts())
+        compared.push_back(target.columns[part.column].baseColumn);
+    for (size_t column = 0; column < target.columns.size(); ++column) {
+        const TargetColumn& candidate = target.columns[column];
+        if (candidate.baseColumn.empty() || !candidate.comparable || target.identity.covers(column)
+            || std::find(compared.begin(), compared.end(), candidate.baseColumn) != compared.end())
+            continue;
+        compared.push_back(candidate.baseColumn);
+        conditions.push_back(holds(candidate, row[column]));
+    }
+    return conditions;
+}
+
 std::optional<Condition> holdsWritten(const TargetColumn& column, const CellValue& value)
 {
     if (!column.comparable || !column.equality)

@@ -59,6 +59,11 @@ struct RowSetTarget {
     RowIdentity identity;
 };
 
+// The row's identity and the value read of every other column shown whose
+// base column is known and compares exactly: what proves that a row is the
+// one the user saw, for a write and for a value read again.
+std::vector<Condition> provingConditions(const RowSetTarget& target, const RowValues& row);
+
 // Checks what the driver says of each column against the catalogue: a column
 // belongs to a table only when the catalogue lists that table as a TABLE and
 // has a column of exactly its base column name and of its type, and the

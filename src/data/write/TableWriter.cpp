@@ -9,8 +9,6 @@
 #include "odbc/OdbcError.h"
 #include "odbc/Transaction.h"
 
-#include <algorithm>
-
 namespace {
 
 // Exactly one row may be affected; anything else is rolled back.
@@ -61,7 +59,7 @@ UpdateWriter::WrittenRow TableWriter::update(const RowValues& original, const Ro
         sql += target.expression + " = ";
         sql.parameter(current[column], target.type);
     }
-    const std::vector<Condition> proving = provingConditions(original);
+    const std::vector<Condition> proving = provingConditions(target_, original);
     sql.where(exactConditions(proving, dialect_));
     const std::string returning = dialect_.updateReturning ? returningClause(target_) : std::string();
     sql += returning;
@@ -103,7 +101,7 @@ void TableWriter::remove(const RowValues& original)
 {
     checkRow(original);
     ParameterisedSql sql("DELETE FROM " + target_.qualifiedName);
-    sql.where(exactConditions(provingConditions(original), dialect_));
+    sql.where(exactConditions(provingConditions(target_, original), dialect_));
     odbc::Transaction transaction(connection_, dialect_.transactionControl);
     requireOneRow(sql.execute(connection_).rowCount(), "deleting");
     transaction.commit();
@@ -186,23 +184,6 @@ void TableWriter::checkRow(const RowValues& row) const
 {
     if (row.size() != target_.columns.size())
         throw Exception("A row's values do not match the row set's columns");
-}
-
-std::vector<Condition> TableWriter::provingConditions(const RowValues& row) const
-{
-    std::vector<Condition> conditions = target_.identity.conditions(row);
-    std::vector<std::string> compared;
-    for (const RowIdentity::Part& part : target_.identity.parts())
-        compared.push_back(target_.columns[part.column].baseColumn);
-    for (size_t column = 0; column < target_.columns.size(); ++column) {
-        const TargetColumn& target = target_.columns[column];
-        if (target.baseColumn.empty() || !target.comparable || target_.identity.covers(column)
-            || std::find(compared.begin(), compared.end(), target.baseColumn) != compared.end())
-            continue;
-        compared.push_back(target.baseColumn);
-        conditions.push_back(holds(target, row[column]));
-    }
-    return conditions;
 }
 
 std::vector<Condition> TableWriter::writtenConditions(const RowValues& row, const std::vector<size_t>& columns) const

@@ -24,10 +24,6 @@ private:
     void checkRow(const RowValues& row) const;
     // Throws Exception for a value the driver would not send whole.
     void checkSendable(const RowValues& values, const std::vector<size_t>& columns) const;
-    // The row's identity and the value of every other column shown whose
-    // base column is known and compares exactly: what proves that a row is
-    // the one the user saw.
-    std::vector<Condition> provingConditions(const RowValues& row) const;
     // The row's identity and the values written to the columns: what finds
     // the row just written, whatever the data source set in other columns.
     std::vector<Condition> writtenConditions(const RowValues& row, const std::vector<size_t>& columns) const;

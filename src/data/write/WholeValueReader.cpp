@@ -21,7 +21,9 @@ CellValue WholeValueReader::read(const RowValues& row, size_t column) const
         throw Exception("The value of '" + target.name + "' cannot be read again: it is not a column of "
                         + target_.qualifiedName + ".");
     ParameterisedSql sql("SELECT " + target.expression + " FROM " + target_.qualifiedName);
-    sql.where(exactConditions(target_.identity.conditions(row), dialect_));
+    // The row must still hold every value shown: one replaced under its key
+    // would give another row's value.
+    sql.where(exactConditions(provingConditions(target_, row), dialect_));
     odbc::Statement statement = sql.execute(connection_);
     if (!statement.fetch())
         throw Exception("The row cannot be found any more: it was changed or deleted since it was read.");

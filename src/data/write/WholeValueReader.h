@@ -8,9 +8,9 @@ class Connection;
 }
 struct RowSetTarget;
 
-// Reads one column's whole value of one row from the base table, finding the
-// row as the update writer does (key, row identifier, or all comparable
-// values). Long text and binary values are kept out of the row store, so this
+// Reads one column's whole value of one row from the base table, finding and
+// proving the row as the update writer does (its identity and every value
+// shown that compares exactly). Long text and binary values are kept out of the row store, so this
 // is how they are read when someone wants to see them.
 class WholeValueReader {
 public:
