@@ -5,6 +5,7 @@
 #include "data/write/UpdateWriter.h"
 #include "odbc/Connection.h"
 #include "odbc/TableCommand.h"
+#include "odbc/dialect/Dialect.h"
 
 TADOTable::TADOTable(TADOConnection& connection, QObject* parent)
     : TCustomADODataSet(QStringLiteral("ADOTable1"), connection, parent)
@@ -18,7 +19,21 @@ odbc::Statement TADOTable::execute(odbc::Connection& connection)
     const std::string form = TableCommandName(tableName_).toStdString();
     rowIdentifier_ = hiddenRowIdentifier(connection, odbc::tableNameParts(form)).value_or(std::string());
     command_ = odbc::tableCommandSql(form, connection.identifierQuote(), rowIdentifier_);
+    wholeFloats_ = {};
+    std::string sql = command_;
+    if (!odbc::dialectOf(connection).cutFloatTypes.empty()) {
+        // Which columns are floating point the prepared command tells, at no
+        // round trip where the driver is in the process.
+        odbc::Statement prepared = connection.statement();
+        prepared.prepare(command_);
+        wholeFloats_ = WholeFloatColumns::forColumns(odbc::dialectOf(connection), prepared.describeColumns(),
+                                                     hiddenColumnCount(), connection.identifierQuote());
+        if (!wholeFloats_.empty())
+            sql = odbc::tableCommandSql(form, connection.identifierQuote(),
+                                        wholeFloats_.selectList()
+                                            + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_));
+    }
     odbc::Statement statement = connection.statement();
-    statement.execDirect(command_);
+    statement.execDirect(sql);
     return statement;
 }

@@ -18,12 +18,14 @@ protected:
     odbc::Statement execute(odbc::Connection& connection) override;
     std::string executedText() const override { return command_; }
     size_t hiddenColumnCount() const override { return rowIdentifier_.empty() ? 0 : 1; }
+    const WholeFloatColumns& wholeFloats() const override { return wholeFloats_; }
 
 private:
     QString tableName_;
     // The row identifier fetched after the table's columns, for a table
     // without a primary key; empty when none.
     std::string rowIdentifier_;
-    // The table command as last run.
+    // The table command as last run, without the whole floats' expressions.
     std::string command_;
+    WholeFloatColumns wholeFloats_;
 };

@@ -33,7 +33,8 @@ struct TypeCase {
     const char* stored;
     // What the cell shows in the C locale.
     const char* shown;
-    // What is typed into the cell, and the server's text of what it stored.
+    // What is typed into the cell, and the server's text of what it stored;
+    // nothing for a type whose cell is not typed into.
     const char* typed;
     const char* typedStored;
     // What Copy gives, and what a CSV file holds.
@@ -63,6 +64,17 @@ std::vector<TypeCase> typeCases()
             {"decimal holding a sum", "DECIMAL(10,2)", "0.1 + 0.2", "0.3", "0.3", "0.25", "0.25", "0.3", "0.3"},
             {"no declared type holding a number", "", "5", "5", "5", "abc", "abc", "5", "5"},
             {"real", "REAL", "1.5", "1.5", "1.5", "-2.25", "-2.25", "1.5", "1.5"},
+            // The library's own text has 15 digits; "%!.20e" has all that
+            // tell a double from its neighbours.
+            {"real, 17 digits", "REAL", "123456789.12345679", "1.23456789123456791039e+08", "123456789.123457",
+             "0.30000000000000004", "3.00000000000000044408e-01", "123456789.12345679", "123456789.12345679",
+             "printf('%!.20e', v)"},
+            {"largest double", "DOUBLE", "1.7976931348623157e308", "1.79769313486231562234e+308",
+             "1.79769313486232e+308", "-1e-300", "-1.00000000000000002504e-300", "1.7976931348623157e+308",
+             "1.7976931348623157e+308", "printf('%!.20e', v)"},
+            {"float holding a sum", "FLOAT", "0.1 + 0.2", "3.00000000000000044408e-01", "0.3", "0.1",
+             "1.00000000000000005551e-01", "0.30000000000000004", "0.30000000000000004", "printf('%!.20e', v)"},
+            {"blob", "BLOB", "X'00FF10'", "00FF10", "(BYTES)", nullptr, nullptr, "00FF10", "00FF10", "hex(v)"},
         };
     case Driver::PostgreSQL:
         return {
@@ -93,6 +105,17 @@ std::vector<TypeCase> typeCases()
             {"interval", "INTERVAL", "'1 day 02:03:04.5'", "1 day 02:03:04.5", "1 day 02:03:04.5", "3 hours",
              "03:00:00", "1 day 02:03:04.5", "1 day 02:03:04.5"},
             {"integer array", "INTEGER[]", "'{1,2,3}'", "{1,2,3}", "{1,2,3}", "{4}", "{4}", "{1,2,3}", "{1,2,3}"},
+            {"double, 17 digits", "DOUBLE PRECISION", "123456789.12345679", "123456789.12345679", "123456789.123457",
+             "1e-300", "1e-300", "123456789.12345679", "123456789.12345679"},
+            {"largest double", "DOUBLE PRECISION", "1.7976931348623157e308", "1.7976931348623157e+308",
+             "1.79769313486232e+308", "0.30000000000000004", "0.30000000000000004", "1.7976931348623157e+308",
+             "1.7976931348623157e+308"},
+            {"double, not a number", "DOUBLE PRECISION", "'NaN'", "NaN", "nan", "-1.5", "-1.5", "NaN", "NaN"},
+            {"double, infinite", "DOUBLE PRECISION", "'-Infinity'", "-Infinity", "-inf", "2", "2", "-Infinity",
+             "-Infinity"},
+            {"real", "REAL", "0.1", "0.1", "0.1", "3.4028235e38", "3.4028235e+38", "0.1", "0.1"},
+            {"bytea", "BYTEA", "'\\x00ff10'", "00ff10", "(BLOB)", nullptr, nullptr, "00FF10", "00FF10",
+             "encode(v, 'hex')"},
         };
     case Driver::MariaDB:
         return {
@@ -132,6 +155,19 @@ std::vector<TypeCase> typeCases()
              "0000-00-00", "0000-00-00"},
             // The driver gives the raw byte; the server's text is its number.
             {"bit", "BIT(1)", "b'1'", "1", "True", "F", "0", "True", "1", "CAST(v + 0 AS CHAR)"},
+            {"double, 17 digits", "DOUBLE", "123456789.12345679", "123456789.12345679", "123456789.123457",
+             "1e-300", "1e-300", "123456789.12345679", "123456789.12345679"},
+            {"largest double", "DOUBLE", "1.7976931348623157e308", "1.7976931348623157e308",
+             "1.79769313486232e+308", "0.30000000000000004", "0.30000000000000004", "1.7976931348623157e+308",
+             "1.7976931348623157e+308"},
+            // The server's own text of a FLOAT has six digits: read as a
+            // double, which holds it exactly.
+            {"float", "FLOAT", "0.1", "0.10000000149011612", "0.1", "3.4028234e38", "3.4028234663852886e38",
+             "0.1", "0.1", "CAST(v AS DOUBLE)"},
+            {"float, 7 digits", "FLOAT", "1.234567", "1.2345670461654663", "1.234567", "-0.5", "-0.5", "1.234567",
+             "1.234567", "CAST(v AS DOUBLE)"},
+            {"varbinary", "VARBINARY(10)", "X'00FF10'", "00FF10", "(VARBYTES)", nullptr, nullptr, "00FF10",
+             "00FF10", "HEX(v)"},
         };
     }
     return {};
@@ -159,7 +195,8 @@ private slots:
         for (const bool keyed : {true, false}) {
             for (const TypeCase& row : typeCases())
                 QTest::addRow("%s, %s", row.name, keyed ? "keyed" : "keyless")
-                    << keyed << row.type << row.literal << row.stored << row.shown << row.typed << row.typedStored
+                    << keyed << row.type << row.literal << row.stored << row.shown << QString::fromUtf8(row.typed)
+                    << QString::fromUtf8(row.typedStored)
                     << row.copied << row.saved
                     << QString::fromLatin1(row.readAs ? row.readAs : serverText("v").c_str());
         }
@@ -202,6 +239,10 @@ private slots:
         QCOMPARE(database.firstText("SELECT other FROM k"), std::string("y"));
         QCOMPARE(QString::fromStdString(database.firstText(value)), stored);
 
+        if (typed.isNull()) {
+            QVERIFY(!field.canEdit());
+            return;
+        }
         table.edit();
         table.setFieldValue(field, field.valueFromText(typed));
         QCOMPARE(failure([&] { table.post(); }), QString());

@@ -103,32 +103,44 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         const TField field = makeField(type);
         QCOMPARE(field.displayText(viewOf(stored)), text);
-        if (type != FieldType::DateTime && type != FieldType::Time)
+        if (type != FieldType::DateTime && type != FieldType::Time && type != FieldType::Float)
             QCOMPARE(field.editText(viewOf(stored)), text);
     }
 
-    // The editor, and Copy, give a date-time's fraction of a second whole in
-    // the regional form; the cell does not show it.
-    void editTextKeepsTheFraction_data()
+    // The editor, and Copy, give a date-time's fraction of a second, and a
+    // float's digits past 15, whole in the regional form; the cell does not
+    // show them.
+    void editTextKeepsEveryDigit_data()
     {
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<FieldType>("type");
         QTest::addColumn<CellValue>("stored");
         QTest::addColumn<QString>("text");
-        QTest::newRow("de_DE") << "de_DE" << CellValue("2024-01-31 13:45:00.123456") << "31.01.2024 13:45:00,123456";
-        QTest::newRow("en_US") << "en_US" << CellValue("2024-01-31 13:45:00.5") << "1/31/2024 1:45:00.5 PM";
-        QTest::newRow("just after midnight") << "en_US" << CellValue("2024-01-31 00:00:00.000001")
+        using T = FieldType;
+        QTest::newRow("de_DE") << "de_DE" << T::DateTime << CellValue("2024-01-31 13:45:00.123456")
+                               << "31.01.2024 13:45:00,123456";
+        QTest::newRow("en_US") << "en_US" << T::DateTime << CellValue("2024-01-31 13:45:00.5")
+                               << "1/31/2024 1:45:00.5 PM";
+        QTest::newRow("just after midnight") << "en_US" << T::DateTime << CellValue("2024-01-31 00:00:00.000001")
                                              << "1/31/2024 12:00:00.000001 AM";
-        QTest::newRow("no fraction") << "de_DE" << CellValue("2024-01-31 13:45:00") << "31.01.2024 13:45:00";
-        QTest::newRow("time") << "de_DE" << CellValue("09:05:03.5") << "09:05:03,5";
+        QTest::newRow("no fraction") << "de_DE" << T::DateTime << CellValue("2024-01-31 13:45:00")
+                                     << "31.01.2024 13:45:00";
+        QTest::newRow("time") << "de_DE" << T::Time << CellValue("09:05:03.5") << "09:05:03,5";
+        QTest::newRow("float, 17 digits") << "de_DE" << T::Float << CellValue("0.30000000000000004")
+                                          << "0,30000000000000004";
+        QTest::newRow("float, largest") << "C" << T::Float << CellValue("1.7976931348623157e308")
+                                        << "1.7976931348623157e+308";
+        QTest::newRow("float, driver's zeros") << "C" << T::Float << CellValue("5.0") << "5";
+        QTest::newRow("float, not a number") << "C" << T::Float << CellValue("NaN") << "NaN";
     }
-    void editTextKeepsTheFraction()
+    void editTextKeepsEveryDigit()
     {
         QFETCH(QString, locale);
+        QFETCH(FieldType, type);
         QFETCH(CellValue, stored);
         QFETCH(QString, text);
         QLocale::setDefault(QLocale(locale));
-        const bool time = stored->size() < 16;
-        QCOMPARE(makeField(time ? FieldType::Time : FieldType::DateTime).editText(viewOf(stored)), text);
+        QCOMPARE(makeField(type).editText(viewOf(stored)), text);
     }
 
     void valueFromText_data()

@@ -1,6 +1,7 @@
 #include "data/rows/BlockFetcher.h"
 
 #include "core/Exception.h"
+#include "data/rows/FloatReading.h"
 #include "data/rows/RowSink.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
@@ -137,6 +138,10 @@ struct BlockFetcher::Buffers {
         size_t cutLength = 0;
         // The row's value read again whole, which its cell points at.
         std::string whole;
+        // The row's number as text, for a column read as numbers.
+        std::string number;
+
+        bool readsNumbers() const { return cType == SQL_C_FLOAT || cType == SQL_C_DOUBLE; }
     };
 
     odbc::Statement& statement;
@@ -239,6 +244,11 @@ struct BlockFetcher::Buffers {
         cell.null = false;
         if (column.nullOnly)
             return cell;
+        if (column.readsNumbers()) {
+            column.number = floats::numberText(column.cType, column.data.get() + row * column.width);
+            cell.text = column.number;
+            return cell;
+        }
         const char* text = column.data.get() + row * column.width;
         const size_t room = column.width - 1;
         // SQL_NO_TOTAL: longer than the buffer by an unknown amount.
@@ -282,7 +292,8 @@ struct BlockFetcher::Buffers {
 };
 
 BlockFetcher::BlockFetcher(odbc::Statement& statement, const std::vector<odbc::ColumnDescription>& columns,
-                           std::vector<bool> nullOnly, odbc::CutValueReading cutValueReading, size_t blockRows)
+                           std::vector<bool> nullOnly, odbc::CutValueReading cutValueReading, size_t blockRows,
+                           bool floatsAsNumbers)
     : statement_(statement), buffers_(std::make_unique<Buffers>(statement)), reading_(cutValueReading)
 {
     Buffers& buffers = *buffers_;
@@ -294,8 +305,17 @@ BlockFetcher::BlockFetcher(odbc::Statement& statement, const std::vector<odbc::C
     for (size_t number = 0; number < columns.size(); ++number) {
         auto& column = buffers.columns[number];
         column.nullOnly = number < nullOnly.size() && nullOnly[number];
-        column.cType = column.nullOnly ? SQL_C_BINARY : SQL_C_CHAR;
-        column.width = column.nullOnly ? kNullOnlyWidth : initialWidth(columns[number]);
+        const SQLSMALLINT numberType = floatsAsNumbers ? floats::numberType(columns[number].sqlType) : 0;
+        if (column.nullOnly) {
+            column.cType = SQL_C_BINARY;
+            column.width = kNullOnlyWidth;
+        } else if (numberType != 0) {
+            column.cType = numberType;
+            column.width = sizeof(double);
+        } else {
+            column.cType = SQL_C_CHAR;
+            column.width = initialWidth(columns[number]);
+        }
         column.indicators.assign(buffers.blockRows, SQL_NULL_DATA);
     }
     try {

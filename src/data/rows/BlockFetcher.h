@@ -12,10 +12,11 @@ class RowSink;
 
 // Reads a row set in blocks through bound column buffers (one fetch call per
 // block) and appends the rows to a sink, such as a row store. Every column is
-// bound as UTF-8 text; a column marked null-only is bound with a tiny buffer
-// and only its NULL flag is kept, so long text and binary contents are never
-// read. Every other value is given whole: one longer than its buffer is read
-// again from the same cursor, on its own row.
+// bound as UTF-8 text, floating point as numbers where floatsAsNumbers is
+// set; a column marked null-only is bound with a tiny buffer and only its
+// NULL flag is kept, so long text and binary contents are never read. Every
+// other value is given whole: one longer than its buffer is read again from
+// the same cursor, on its own row.
 class BlockFetcher {
 public:
     static constexpr size_t kBlockRows = odbc::kDefaultBlockRows;
@@ -25,7 +26,7 @@ public:
     // and resets the block attributes but leaves an open cursor open.
     BlockFetcher(odbc::Statement& statement, const std::vector<odbc::ColumnDescription>& columns,
                  std::vector<bool> nullOnly, odbc::CutValueReading cutValueReading,
-                 size_t blockRows = kBlockRows);
+                 size_t blockRows = kBlockRows, bool floatsAsNumbers = false);
     ~BlockFetcher();
     BlockFetcher(const BlockFetcher&) = delete;
     BlockFetcher& operator=(const BlockFetcher&) = delete;

@@ -3,7 +3,7 @@
 #include "core/Exception.h"
 
 FetchedRows::FetchedRows(odbc::Statement statement, size_t columns, odbc::CutValueReading cutValueReading,
-                         size_t blockRows)
+                         size_t blockRows, bool floatsAsNumbers)
     : statement_(std::move(statement))
 {
     std::vector<odbc::ColumnDescription> described = statement_.describeColumns();
@@ -12,7 +12,7 @@ FetchedRows::FetchedRows(odbc::Statement statement, size_t columns, odbc::CutVal
     described.resize(columns);
     // Long text is read too: every value leaves whole.
     fetcher_ = std::make_unique<BlockFetcher>(statement_, described, std::vector<bool>(columns, false),
-                                              cutValueReading, blockRows);
+                                              cutValueReading, blockRows, floatsAsNumbers);
 }
 
 FetchedRows::~FetchedRows()

@@ -11,9 +11,10 @@
 // row sets without binary columns. Only one block is held.
 class FetchedRows final : public RowReading {
 public:
-    // Reads the row set's first columns, as many as given.
+    // Reads the row set's first columns, as many as given, floating point as
+    // numbers where floatsAsNumbers is set.
     FetchedRows(odbc::Statement statement, size_t columns, odbc::CutValueReading cutValueReading,
-                size_t blockRows = BlockFetcher::kBlockRows);
+                size_t blockRows = BlockFetcher::kBlockRows, bool floatsAsNumbers = false);
     ~FetchedRows() override;
     FetchedRows(const FetchedRows&) = delete;
     FetchedRows& operator=(const FetchedRows&) = delete;

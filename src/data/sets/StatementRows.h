@@ -11,8 +11,9 @@
 // with binary columns, which block fetching would give as the driver's text.
 class StatementRows final : public RowReading {
 public:
-    // binary[i] tells whether column i is read as raw bytes.
-    StatementRows(odbc::Statement statement, std::vector<bool> binary);
+    // binary[i] tells whether column i is read as raw bytes; floating point
+    // is read as numbers where floatsAsNumbers is set.
+    StatementRows(odbc::Statement statement, std::vector<bool> binary, bool floatsAsNumbers = false);
     ~StatementRows() override;
     StatementRows(const StatementRows&) = delete;
     StatementRows& operator=(const StatementRows&) = delete;
@@ -22,6 +23,8 @@ public:
 private:
     odbc::Statement statement_;
     std::vector<bool> binary_;
+    // The SQL type of each column, where floating point is read as numbers.
+    std::vector<SQLSMALLINT> types_;
     std::vector<CellValue> values_;
     std::vector<CellView> cells_;
 };

@@ -48,43 +48,54 @@ std::vector<TField> TCustomADODataSet::openCursor()
 {
     try {
         statement_ = std::make_unique<odbc::Statement>(executeFresh(connection_.odbc()));
-        columns_ = statement_->describeColumns();
+        const std::vector<odbc::ColumnDescription> described = statement_->describeColumns();
+        const WholeFloatColumns& floats = wholeFloats();
+        columns_ = described;
+        floats.strip(columns_);
         try {
             unsignedColumns_ = odbc::unsignedColumns(*statement_);
+            floats.strip(unsignedColumns_);
         } catch (const odbc::OdbcError&) {
             // A driver that does not tell gives signed fields.
             unsignedColumns_.assign(columns_.size(), false);
         }
         if (hiddenColumnCount() > columns_.size())
             fail(QStringLiteral("The row set lacks its row identifier"));
-        if (odbc::dialectOf(connection_.odbc()).executeReadsOpenCursors) {
+        const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
+        // The columns' origins are only there while the cursor is open.
+        std::optional<std::vector<odbc::ColumnOrigin>> origins;
+        try {
+            origins = odbc::columnOrigins(*statement_);
+            floats.strip(*origins);
+        } catch (const odbc::OdbcError&) {
+            writerDecided_ = true; // untraceable columns: shown only
+        }
+        if (origins && dialect.executeReadsOpenCursors) {
             // A catalogue call beside the open cursor would make the driver
             // read all of it first; its catalogue is cheap to ask now.
-            writer_ = UpdateWriter::forRowSet(connection_.odbc(), *statement_, executedText(), columns_,
+            writer_ = UpdateWriter::forRowSet(connection_.odbc(), *origins, executedText(), columns_,
                                               hiddenColumnCount());
             writerDecided_ = true;
-        } else {
+        } else if (origins) {
             // The catalogue round trips wait until the first block is out.
-            // The columns' origins are only there while the cursor is open.
-            try {
-                origins_ = odbc::columnOrigins(*statement_);
-            } catch (const odbc::OdbcError&) {
-                writerDecided_ = true; // untraceable columns: shown only
-            }
+            origins_ = std::move(*origins);
         }
         // A statement that may change data cannot be run again to read a
         // long text whole, nor may its rows still be there to look it up:
         // its long texts are held with its rows.
-        plainQuery_ = StatementShape(executedText(), odbc::dialectOf(connection_.odbc()).lexis).isPlainQuery();
+        plainQuery_ = StatementShape(executedText(), dialect.lexis).isPlainQuery();
         std::vector<bool> nullOnly;
-        for (const odbc::ColumnDescription& column : columns_) {
-            const FieldType type = fieldTypeFor(column.sqlType);
-            nullOnly.push_back(showsTypeNameOnly(type) && (isBinary(type) || plainQuery_));
+        for (size_t column = 0; column < described.size(); ++column) {
+            const FieldType type = fieldTypeFor(described[column].sqlType);
+            nullOnly.push_back(!floats.isExpression(column) && showsTypeNameOnly(type)
+                               && (isBinary(type) || plainQuery_));
         }
         store_->reset(columns_.size());
-        const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
-        fetcher_ = std::make_unique<BlockFetcher>(*statement_, columns_, std::move(nullOnly),
-                                                  dialect.cutValueReading, dialect.blockRows);
+        if (!floats.empty())
+            floatSink_ = floats.into(*store_);
+        fetcher_ = std::make_unique<BlockFetcher>(*statement_, described, std::move(nullOnly),
+                                                  dialect.cutValueReading, dialect.blockRows,
+                                                  dialect.floatsReadAsNumbers);
         if (fetchBlock())
             idleReader_.start();
         return makeFields();
@@ -92,6 +103,12 @@ std::vector<TField> TCustomADODataSet::openCursor()
         closeCursor();
         throw;
     }
+}
+
+const WholeFloatColumns& TCustomADODataSet::wholeFloats() const
+{
+    static const WholeFloatColumns none;
+    return none;
 }
 
 odbc::Statement TCustomADODataSet::executeFresh(odbc::Connection& connection)
@@ -180,6 +197,7 @@ void TCustomADODataSet::stopReading() noexcept
     idleReader_.stop();
     // The fetcher unbinds its buffers from the statement, so it goes first.
     fetcher_.reset();
+    floatSink_.reset();
     if (statement_)
         statement_->closeCursor();
 }
@@ -189,7 +207,7 @@ bool TCustomADODataSet::fetchBlock()
     if (!fetcher_)
         return false;
     try {
-        fetcher_->fetchBlock(*store_);
+        fetcher_->fetchBlock(floatSink_ ? *floatSink_ : *store_);
     } catch (...) {
         readFailure_ = std::current_exception();
         stopReading();
@@ -322,17 +340,23 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     }
     if (!again)
         again.emplace(executeFresh(connection_.odbc()));
-    requireSameColumns(again->describeColumns());
+    const WholeFloatColumns& floats = wholeFloats();
+    std::vector<odbc::ColumnDescription> againColumns = again->describeColumns();
+    floats.strip(againColumns);
+    requireSameColumns(againColumns);
     std::vector<bool> binary;
     for (int index = 0; index < fieldCount(); ++index)
         binary.push_back(isBinary(fields(index).dataType()));
+    // The whole floats' expressions follow the fields' columns.
+    binary.resize(binary.size() + floats.count(), false);
     const size_t columns = binary.size();
     std::unique_ptr<RowReading> rows;
     if (std::find(binary.begin(), binary.end(), true) != binary.end())
-        rows = std::make_unique<StatementRows>(std::move(*again), std::move(binary));
+        rows = std::make_unique<StatementRows>(std::move(*again), std::move(binary), dialect.floatsReadAsNumbers);
     else
         rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading,
-                                             dialect.blockRows);
+                                             dialect.blockRows, dialect.floatsReadAsNumbers);
+    rows = floats.reading(std::move(rows));
     if (own)
         return std::make_unique<RowsOnOwnConnection>(std::move(own), std::move(rows));
     return rows;

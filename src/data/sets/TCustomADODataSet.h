@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/rows/BlockFetcher.h"
+#include "data/sets/WholeFloatColumns.h"
 #include "data/sets/TDataSet.h"
 #include "odbc/ColumnOrigin.h"
 #include "odbc/Statement.h"
@@ -55,6 +56,9 @@ protected:
     virtual std::string executedText() const = 0;
     // How many trailing columns of the row set identify rows and get no field.
     virtual size_t hiddenColumnCount() const { return 0; }
+    // The expressions execute() read for every digit of floating-point
+    // columns, which are no columns of the row set.
+    virtual const WholeFloatColumns& wholeFloats() const;
 
 private:
     std::vector<TField> openCursor() override;
@@ -104,6 +108,8 @@ private:
     std::vector<odbc::ColumnDescription> columns_;
     std::unique_ptr<RowStore> store_;
     std::unique_ptr<BlockFetcher> fetcher_;
+    // Where the fetcher's rows go: the store, or it through the whole floats.
+    std::unique_ptr<RowSink> floatSink_;
     // Why reading stopped short; kept until the row set is closed.
     std::exception_ptr readFailure_;
     std::unique_ptr<UpdateWriter> writer_;

@@ -136,8 +136,11 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     column.equality = !withoutEquality;
     if (withoutEquality || (dialect.valuesOfAnyType && !isLong(describedType)))
         column.comparedAs = dialect.serverText(column.expression);
+    // A floating-point value read in every digit has no text of the server's
+    // to compare with: like floating point elsewhere, it proves nothing.
+    const bool readWhole = !dialect.wholeFloat({}, describedType).empty();
     column.comparable = (isComparable(describedType) || (dialect.valuesOfAnyType && !isLong(describedType)))
-                        && (!withoutEquality || !column.comparedAs.empty());
+                        && !readWhole && (!withoutEquality || !column.comparedAs.empty());
     // SQL_DESC_UPDATABLE is trusted only for "no": some drivers say yes to anything.
     column.writable = !seen && !origin.autoIncrement && origin.updatable != SQL_ATTR_READONLY;
 }

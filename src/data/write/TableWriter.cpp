@@ -1,6 +1,7 @@
 #include "data/write/TableWriter.h"
 
 #include "core/Exception.h"
+#include "data/rows/FloatReading.h"
 #include "data/write/ExactConditions.h"
 #include "data/write/NewRowKey.h"
 #include "data/write/ReturnedRow.h"
@@ -214,7 +215,11 @@ std::optional<RowValues> TableWriter::readBack(const std::vector<Condition>& con
     for (size_t column = 0; column < target_.columns.size(); ++column) {
         if (target_.columns[column].expression.empty())
             continue;
-        sql += (selected.empty() ? "" : ", ") + target_.columns[column].expression;
+        const TargetColumn& target = target_.columns[column];
+        // A floating-point value in every digit, where the driver cuts it.
+        const std::string whole = dialect_.wholeFloat(target.expression, target.type.sqlType);
+        sql += (selected.empty() ? "" : ", ")
+            + (whole.empty() ? target.expression : "COALESCE(" + whole + ", " + target.expression + ")");
         selected.push_back(column);
     }
     sql += " FROM " + target_.qualifiedName;
@@ -224,8 +229,14 @@ std::optional<RowValues> TableWriter::readBack(const std::vector<Condition>& con
         if (!statement.fetch())
             return std::nullopt;
         RowValues row = sent;
-        for (size_t index = 0; index < selected.size(); ++index)
-            row[selected[index]] = statement.text(SQLUSMALLINT(index + 1));
+        for (size_t index = 0; index < selected.size(); ++index) {
+            const odbc::ParameterDescription& type = target_.columns[selected[index]].type;
+            CellValue value = floats::readValue(statement, SQLUSMALLINT(index + 1), type.sqlType,
+                                                dialect_.floatsReadAsNumbers);
+            if (value && !dialect_.wholeFloat({}, type.sqlType).empty())
+                value = floats::shortestText(std::move(*value));
+            row[selected[index]] = std::move(value);
+        }
         // A second row means the conditions do not single it out.
         if (statement.fetch())
             return std::nullopt;

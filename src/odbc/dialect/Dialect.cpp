@@ -41,6 +41,19 @@ std::string Dialect::serverText(const std::string& expression) const
     return serverTextBefore + expression + serverTextAfter;
 }
 
+std::string Dialect::wholeFloat(const std::string& column, short sqlType) const
+{
+    if (std::find(cutFloatTypes.begin(), cutFloatTypes.end(), sqlType) == cutFloatTypes.end())
+        return {};
+    std::string expression;
+    std::string_view rest = wholeFloatExpression;
+    for (size_t at = rest.find("{}"); at != std::string_view::npos; at = rest.find("{}")) {
+        expression.append(rest.substr(0, at)).append(column);
+        rest.remove_prefix(at + 2);
+    }
+    return expression.append(rest);
+}
+
 const Dialect& dialectOf(Connection& connection)
 {
     return connection.dialect();

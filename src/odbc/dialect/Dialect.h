@@ -167,11 +167,25 @@ struct Dialect {
     // Whether an UPDATE may end in RETURNING, to give the row as written.
     bool updateReturning = false;
 
+    // Floating-point values are read as numbers: the driver's text of them
+    // has fewer digits than they hold.
+    bool floatsReadAsNumbers = false;
+    // Floating-point SQL types whose values the driver gives in fewer
+    // digits than they hold, as text and as numbers alike, and an
+    // expression ("{}" stands for the column) of every digit of such a
+    // value, NULL where the driver's own text is whole. A table's rows read
+    // it beside each such column.
+    std::vector<short> cutFloatTypes{};
+    std::string wholeFloatExpression{};
+
     // The expression in a form that "=" compares exactly; empty where it
     // needs none.
     std::string exactText(const std::string& expression) const;
     // The expression as the server's own text; empty where there is none.
     std::string serverText(const std::string& expression) const;
+    // Every digit of a column of a cut floating-point type; empty where the
+    // type is not cut.
+    std::string wholeFloat(const std::string& column, short sqlType) const;
 };
 
 // By the DBMS name the connection's driver reports (Connection::dialect).

@@ -57,6 +57,8 @@ const Dialect& mariaDb()
         .originsFromServer = true,
         // It refuses a TIME with a fraction or past a day.
         .typesSentAsText = {SQL_TYPE_TIME},
+        // Its text of a FLOAT has six significant digits.
+        .floatsReadAsNumbers = true,
     };
     return kind;
 }

@@ -2,6 +2,8 @@
 
 #include "odbc/Connection.h"
 
+#include <sqlext.h>
+
 #include <string>
 
 namespace odbc::dialects {
@@ -54,6 +56,11 @@ const Dialect& sqlite()
         // The driver reports an INTEGER column as SQL_INTEGER; it holds any
         // 64-bit integer, as does every column of integer affinity.
         .integersAreWide = true,
+        // The library's own text of a REAL, which the driver reads even as
+        // a number, has 15 significant digits; printf's "%!.20e" has every
+        // digit that tells it from its neighbours.
+        .cutFloatTypes = {SQL_REAL, SQL_FLOAT, SQL_DOUBLE},
+        .wholeFloatExpression = "CASE WHEN typeof({}) = 'real' THEN printf('%!.20e', {}) END",
     };
     return kind;
 }

@@ -1,0 +1,87 @@
+#include "data/sets/WholeFloatColumns.h"
+
+#include "data/rows/FloatReading.h"
+#include "data/rows/RowSink.h"
+#include "odbc/Names.h"
+#include "odbc/dialect/Dialect.h"
+
+namespace {
+
+class WholeFloatSink final : public RowSink {
+public:
+    WholeFloatSink(RowSink& target, size_t first, std::vector<size_t> sources)
+        : target_(target), first_(first), sources_(std::move(sources)), texts_(sources_.size())
+    {
+    }
+
+    size_t columnCount() const override { return target_.columnCount() + sources_.size(); }
+
+    void append(std::span<const CellView> row) override
+    {
+        cells_.assign(row.begin(), row.begin() + ptrdiff_t(first_));
+        for (size_t index = 0; index < sources_.size(); ++index) {
+            const CellView& whole = row[first_ + index];
+            CellView& cell = cells_[sources_[index]];
+            if (whole.null || cell.null)
+                continue;
+            texts_[index] = floats::shortestText(std::string(whole.text));
+            cell.text = texts_[index];
+        }
+        cells_.insert(cells_.end(), row.begin() + ptrdiff_t(first_ + sources_.size()), row.end());
+        target_.append(cells_);
+    }
+
+private:
+    RowSink& target_;
+    size_t first_;
+    std::vector<size_t> sources_;
+    std::vector<std::string> texts_;
+    std::vector<CellView> cells_;
+};
+
+class WholeFloatReading final : public RowReading {
+public:
+    WholeFloatReading(std::unique_ptr<RowReading> rows, WholeFloatColumns columns)
+        : rows_(std::move(rows)), columns_(std::move(columns))
+    {
+    }
+
+    size_t readBlock(RowSink& sink) override { return rows_->readBlock(*columns_.into(sink)); }
+
+private:
+    std::unique_ptr<RowReading> rows_;
+    WholeFloatColumns columns_;
+};
+
+} // namespace
+
+WholeFloatColumns WholeFloatColumns::forColumns(const odbc::Dialect& dialect,
+                                                const std::vector<odbc::ColumnDescription>& columns, size_t hidden,
+                                                const std::string& identifierQuote)
+{
+    WholeFloatColumns plan;
+    if (hidden > columns.size())
+        return plan;
+    plan.first_ = columns.size() - hidden;
+    for (size_t column = 0; column < plan.first_; ++column) {
+        const std::string expression = dialect.wholeFloat(
+            odbc::quotedIdentifier(columns[column].name, identifierQuote), columns[column].sqlType);
+        if (expression.empty())
+            continue;
+        plan.selectList_ += (plan.sources_.empty() ? "" : ", ") + expression;
+        plan.sources_.push_back(column);
+    }
+    return plan;
+}
+
+std::unique_ptr<RowSink> WholeFloatColumns::into(RowSink& target) const
+{
+    return std::make_unique<WholeFloatSink>(target, first_, sources_);
+}
+
+std::unique_ptr<RowReading> WholeFloatColumns::reading(std::unique_ptr<RowReading> rows) const
+{
+    if (empty())
+        return rows;
+    return std::make_unique<WholeFloatReading>(std::move(rows), *this);
+}

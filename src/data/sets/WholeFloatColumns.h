@@ -1,0 +1,59 @@
+#pragma once
+
+#include "data/sets/RowReading.h"
+#include "odbc/Statement.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class RowSink;
+
+namespace odbc {
+struct Dialect;
+}
+
+// Every digit of a table's floating-point values where the driver gives
+// fewer: the table command reads an expression of each such column right
+// after the table's own columns, and the rows read put its text, made the
+// shortest that reads back the same, in that column's cell. The expressions
+// are no columns of the row set: they are taken out of its descriptions and
+// rows.
+class WholeFloatColumns {
+public:
+    WholeFloatColumns() = default;
+    // For a table command's columns, of which the last `hidden` are hidden
+    // row identifiers; empty where the dialect's driver gives every digit.
+    static WholeFloatColumns forColumns(const odbc::Dialect& dialect,
+                                        const std::vector<odbc::ColumnDescription>& columns, size_t hidden,
+                                        const std::string& identifierQuote);
+
+    bool empty() const { return sources_.empty(); }
+    size_t count() const { return sources_.size(); }
+    // The expressions, separated by ", ", to read after the table's columns.
+    const std::string& selectList() const { return selectList_; }
+    // Whether a row set's column is one of the expressions.
+    bool isExpression(size_t column) const { return column >= first_ && column < first_ + count(); }
+
+    // Takes the expressions' entries out of a list by row-set column.
+    template <typename Entry>
+    void strip(std::vector<Entry>& entries) const
+    {
+        if (empty() || entries.size() < first_ + count())
+            return;
+        entries.erase(entries.begin() + ptrdiff_t(first_), entries.begin() + ptrdiff_t(first_ + count()));
+    }
+    // A sink for rows with the expressions that hands them to the target
+    // without them, each whole value in its column.
+    std::unique_ptr<RowSink> into(RowSink& target) const;
+    // Rows read with the expressions, handed on without them.
+    std::unique_ptr<RowReading> reading(std::unique_ptr<RowReading> rows) const;
+
+private:
+    // The row-set column of the first expression: the count of the table's
+    // own columns.
+    size_t first_ = 0;
+    // The column each expression gives the digits of.
+    std::vector<size_t> sources_;
+    std::string selectList_;
+};
