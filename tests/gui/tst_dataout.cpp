@@ -520,9 +520,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(file.readAll()),
                  QStringLiteral("id,name,amount,born,note,data\r\n"
                                 "1,plain,12.5,2024-01-31,%1,00FF41\r\n"
-                                "2,\"tab\there, \"\"quoted\"\"\nsecond line\",-3.0,,short,\r\n"
+                                "2,\"tab\there, \"\"quoted\"\"\nsecond line\",-3,,short,\r\n"
                                 "3,,,,,\"\"\r\n"
-                                "4,\"\",0.0,,\"\",\r\n")
+                                "4,\"\",0,,\"\",\r\n")
                      .arg(longMemo));
         QVERIFY(presenter->shown.empty());
 

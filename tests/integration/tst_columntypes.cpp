@@ -1,10 +1,12 @@
 #include "catalogue/TADOTable.h"
 #include "data/export/CellExport.h"
+#include "data/export/RowsExport.h"
 #include "data/sets/TADOConnection.h"
 #include "support/DriverTest.h"
 #include "support/Failure.h"
 #include "support/FieldAccess.h"
 
+#include <QBuffer>
 #include <QTest>
 
 #include <string>
@@ -230,6 +232,14 @@ private slots:
         QCOMPARE(shownText(table, 0, QStringLiteral("v")), shown);
         QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsShown).value_or("NULL")), copied);
         QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsStored).value_or("NULL")), saved);
+        // Saving reads the rows again: they give the values the cells hold.
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        QVERIFY(writeAllRows(table, file, Delimiter::Tab, ValueText::AsStored, [](qsizetype, qsizetype, bool) {
+            return true;
+        }));
+        QCOMPARE(file.data(), QByteArray::fromStdString(titleLine(table, Delimiter::Tab)
+                                                         + rowLine(table, 0, Delimiter::Tab, ValueText::AsStored)));
 
         // Another column's edit proves the row by this value and leaves it.
         table.edit();

@@ -159,6 +159,8 @@ private slots:
         QTest::newRow("float, decimal comma") << "de_DE" << T::Float << "1,5" << CellValue("1.5");
         QTest::newRow("float, exponent") << "C" << T::Float << "1E20" << CellValue("1e+20");
         QTest::newRow("float, shortest digits") << "C" << T::Float << "0.1" << CellValue("0.1");
+        QTest::newRow("float, plain digits") << "C" << T::Float << "1e5" << CellValue("100000");
+        QTest::newRow("float, exponent below 0.0001") << "C" << T::Float << "0.00001" << CellValue("1e-05");
         QTest::newRow("float, Swedish minus") << "sv_SE" << T::Float << "\u22122,5" << CellValue("-2.5");
         QTest::newRow("decimal, decimal comma") << "de_DE" << T::Decimal << "12,30" << CellValue("12.30");
         QTest::newRow("decimal, every digit") << "C" << T::Decimal << "12345678901234567890.123456789"

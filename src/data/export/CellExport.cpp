@@ -25,3 +25,10 @@ CellValue exportedValue(const TField& field, CellValue value, ValueText style)
         return value;
     return field.editText(CellView{*value, false, false}).toStdString();
 }
+
+bool exportConverts(const TField& field, ValueText style)
+{
+    const FieldType type = field.dataType();
+    return isBinary(type) || type == FieldType::Boolean
+        || (style == ValueText::AsShown && !showsTypeNameOnly(type));
+}

@@ -22,3 +22,5 @@ CellValue exportedText(TDataSet& dataSet, qsizetype row, const TField& field, Va
 // A whole value of the field as text in that style: binary as hexadecimal,
 // numbers, dates and booleans as shown where asked.
 CellValue exportedValue(const TField& field, CellValue value, ValueText style);
+// Whether exportedValue may give another text than the value's own.
+bool exportConverts(const TField& field, ValueText style);

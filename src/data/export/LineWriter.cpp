@@ -1,7 +1,6 @@
 #include "data/export/LineWriter.h"
 
 #include "core/Exception.h"
-#include "data/sets/FieldType.h"
 
 #include <QIODevice>
 
@@ -14,10 +13,8 @@ constexpr size_t kFlushBytes = size_t(1) << 20;
 LineWriter::LineWriter(QIODevice& device, std::vector<TField> fields, Delimiter delimiter, ValueText style)
     : device_(device), fields_(std::move(fields)), delimiter_(delimiter), style_(style)
 {
-    for (const TField& field : fields_) {
-        const FieldType type = field.dataType();
-        converted_.push_back(isBinary(type) || (style == ValueText::AsShown && !showsTypeNameOnly(type)));
-    }
+    for (const TField& field : fields_)
+        converted_.push_back(exportConverts(field, style));
     buffer_.reserve(2 * kFlushBytes);
 }
 

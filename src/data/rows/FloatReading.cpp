@@ -5,7 +5,6 @@
 
 #include <sqlext.h>
 
-#include <charconv>
 #include <cstring>
 
 namespace floats {
@@ -25,9 +24,7 @@ std::string numberText(SQLSMALLINT cType, const void* bytes)
     if (cType == SQL_C_FLOAT) {
         float value = 0;
         std::memcpy(&value, bytes, sizeof value);
-        char buffer[32];
-        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return std::string(buffer, error == std::errc() ? end : buffer);
+        return stored::singleText(value);
     }
     double value = 0;
     std::memcpy(&value, bytes, sizeof value);

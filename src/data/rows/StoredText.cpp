@@ -187,11 +187,31 @@ std::string integerText(qint64 value)
     return std::to_string(value);
 }
 
+namespace {
+
+template <typename Number>
+std::string shortestText(Number value)
+{
+    // Plain digits where they are few enough to read, as "100000" rather
+    // than "1e+05"; an exponent for the very large and the very small.
+    const Number magnitude = value < 0 ? -value : value;
+    const bool plain = magnitude == 0 || (magnitude >= Number(1e-4) && magnitude < Number(1e16));
+    char buffer[512];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                            plain ? std::chars_format::fixed : std::chars_format::scientific);
+    return std::string(buffer, error == std::errc() ? end : buffer);
+}
+
+} // namespace
+
 std::string floatText(double value)
 {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, error == std::errc() ? end : buffer);
+    return shortestText(value);
+}
+
+std::string singleText(float value)
+{
+    return shortestText(value);
 }
 
 std::string decimalText(const Decimal& value)

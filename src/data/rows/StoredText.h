@@ -49,8 +49,11 @@ std::optional<Moment> readTime(std::string_view text);
 std::optional<Moment> readDateTime(std::string_view text);
 
 std::string integerText(qint64 value);
-// The shortest text that reads back as the same double.
+// The shortest text that reads back as the same double, with an exponent
+// only below 0.0001 and from 1e16.
 std::string floatText(double value);
+// The same for a single-precision value.
+std::string singleText(float value);
 // Sign, whole digits without leading zeros, '.', fraction digits as written.
 std::string decimalText(const Decimal& value);
 std::string dateText(QDate date);
