@@ -19,18 +19,18 @@ odbc::Statement TADOTable::execute(odbc::Connection& connection)
     const std::string form = TableCommandName(tableName_).toStdString();
     rowIdentifier_ = hiddenRowIdentifier(connection, odbc::tableNameParts(form)).value_or(std::string());
     command_ = odbc::tableCommandSql(form, connection.identifierQuote(), rowIdentifier_);
-    wholeFloats_ = {};
+    wholeValues_ = {};
     std::string sql = command_;
-    if (!odbc::dialectOf(connection).cutFloatTypes.empty()) {
-        // Which columns are floating point the prepared command tells, at no
-        // round trip where the driver is in the process.
+    if (!odbc::dialectOf(connection).cutTypes.empty()) {
+        // The prepared command tells the columns' types: at no round trip
+        // where the driver reads the file itself, at one to a server.
         odbc::Statement prepared = connection.statement();
         prepared.prepare(command_);
-        wholeFloats_ = WholeFloatColumns::forColumns(odbc::dialectOf(connection), prepared.describeColumns(),
+        wholeValues_ = WholeValueColumns::forColumns(odbc::dialectOf(connection), prepared.describeColumns(),
                                                      hiddenColumnCount(), connection.identifierQuote());
-        if (!wholeFloats_.empty())
+        if (!wholeValues_.empty())
             sql = odbc::tableCommandSql(form, connection.identifierQuote(),
-                                        wholeFloats_.selectList()
+                                        wholeValues_.selectList()
                                             + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_));
     }
     odbc::Statement statement = connection.statement();

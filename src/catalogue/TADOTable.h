@@ -18,7 +18,7 @@ protected:
     odbc::Statement execute(odbc::Connection& connection) override;
     std::string executedText() const override { return command_; }
     size_t hiddenColumnCount() const override { return rowIdentifier_.empty() ? 0 : 1; }
-    const WholeFloatColumns& wholeFloats() const override { return wholeFloats_; }
+    const WholeValueColumns& wholeValues() const override { return wholeValues_; }
 
 private:
     QString tableName_;
@@ -27,5 +27,5 @@ private:
     std::string rowIdentifier_;
     // The table command as last run, without the whole floats' expressions.
     std::string command_;
-    WholeFloatColumns wholeFloats_;
+    WholeValueColumns wholeValues_;
 };

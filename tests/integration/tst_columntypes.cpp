@@ -44,6 +44,8 @@ struct TypeCase {
     const char* saved;
     // How the server's text of the value is read, where not as text.
     const char* readAs = nullptr;
+    // The column cannot be written: a table without a key cannot be either.
+    bool readOnly = false;
 };
 
 std::vector<TypeCase> typeCases()
@@ -76,6 +78,8 @@ std::vector<TypeCase> typeCases()
              "1.7976931348623157e+308", "printf('%!.20e', v)"},
             {"float holding a sum", "FLOAT", "0.1 + 0.2", "3.00000000000000044408e-01", "0.3", "0.1",
              "1.00000000000000005551e-01", "0.30000000000000004", "0.30000000000000004", "printf('%!.20e', v)"},
+            {"integer holding a blob", "INTEGER", "X'0102'", "0102", "X'0102'", "7", "37", "X'0102'", "X'0102'",
+             "hex(v)"},
             {"blob", "BLOB", "X'00FF10'", "00FF10", "(BYTES)", nullptr, nullptr, "00FF10", "00FF10", "hex(v)"},
         };
     case Driver::PostgreSQL:
@@ -116,6 +120,23 @@ std::vector<TypeCase> typeCases()
             {"double, infinite", "DOUBLE PRECISION", "'-Infinity'", "-Infinity", "-inf", "2", "2", "-Infinity",
              "-Infinity"},
             {"real", "REAL", "0.1", "0.1", "0.1", "3.4028235e38", "3.4028235e+38", "0.1", "0.1"},
+            // The driver misreads these; the server's text is read beside.
+            {"infinite date", "DATE", "'infinity'", "infinity", "infinity", "2000-01-01", "2000-01-01", "infinity",
+             "infinity"},
+            {"date before the common era", "DATE", "'0044-03-15 BC'", "0044-03-15 BC", "0044-03-15 BC",
+             "2000-01-01", "2000-01-01", "0044-03-15 BC", "0044-03-15 BC"},
+            {"infinite time stamp", "TIMESTAMP", "'-infinity'", "-infinity", "-infinity", "2024-05-06 07:08:09",
+             "2024-05-06 07:08:09", "-infinity", "-infinity"},
+            {"largest time stamp", "TIMESTAMP", "'9999-12-31 23:59:59'", "9999-12-31 23:59:59",
+             "31 Dec 9999 23:59:59", "2024-05-06 07:08:09", "2024-05-06 07:08:09", "31 Dec 9999 23:59:59",
+             "9999-12-31 23:59:59"},
+            // Shown in the session's time zone, as the server gives it.
+            {"time stamp with zone", "TIMESTAMPTZ", "'2024-05-06 07:08:09.5'", "2024-05-06 07:08:09.5",
+             "6 May 2024 07:08:09", "2024-05-06 07:08:09.123456", "2024-05-06 07:08:09.123456",
+             "6 May 2024 07:08:09.5", "2024-05-06 07:08:09.5",
+             "CAST(v AT TIME ZONE current_setting('TimeZone') AS text)"},
+            // The driver names no base column for it.
+            {"bit string", "BIT(3)", "B'101'", "101", "101", nullptr, nullptr, "101", "101", nullptr, true},
             {"bytea", "BYTEA", "'\\x00ff10'", "00ff10", "(BLOB)", nullptr, nullptr, "00FF10", "00FF10",
              "encode(v, 'hex')"},
         };
@@ -168,6 +189,8 @@ std::vector<TypeCase> typeCases()
              "0.1", "0.1", "CAST(v AS DOUBLE)"},
             {"float, 7 digits", "FLOAT", "1.234567", "1.2345670461654663", "1.234567", "-0.5", "-0.5", "1.234567",
              "1.234567", "CAST(v AS DOUBLE)"},
+            // The driver gives BIT(n) as binary: bytes, shown as such.
+            {"bit, 8 places", "BIT(8)", "b'10100101'", "A5", "(BYTES)", nullptr, nullptr, "A5", "A5", "HEX(v)"},
             {"varbinary", "VARBINARY(10)", "X'00FF10'", "00FF10", "(VARBYTES)", nullptr, nullptr, "00FF10",
              "00FF10", "HEX(v)"},
         };
@@ -194,13 +217,14 @@ private slots:
         QTest::addColumn<QString>("copied");
         QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("readAs");
+        QTest::addColumn<bool>("readOnly");
         for (const bool keyed : {true, false}) {
             for (const TypeCase& row : typeCases())
                 QTest::addRow("%s, %s", row.name, keyed ? "keyed" : "keyless")
                     << keyed << row.type << row.literal << row.stored << row.shown << QString::fromUtf8(row.typed)
                     << QString::fromUtf8(row.typedStored)
                     << row.copied << row.saved
-                    << QString::fromLatin1(row.readAs ? row.readAs : serverText("v").c_str());
+                    << QString::fromLatin1(row.readAs ? row.readAs : serverText("v").c_str()) << row.readOnly;
         }
     }
     void valuesStayExact()
@@ -215,6 +239,7 @@ private slots:
         QFETCH(QString, copied);
         QFETCH(QString, saved);
         QFETCH(QString, readAs);
+        QFETCH(bool, readOnly);
         ScratchDatabase database;
         database.exec(std::string("CREATE TABLE k (") + (keyed ? "id INTEGER PRIMARY KEY, " : "id INTEGER, ") + "v "
                       + type.toStdString() + ", other VARCHAR(10))");
@@ -227,7 +252,7 @@ private slots:
         TADOTable table(connection);
         table.setTableName(QStringLiteral("k"));
         table.open();
-        QVERIFY(table.canModify());
+        QCOMPARE(table.canModify(), keyed || !readOnly);
         const TField& field = fieldNamed(table, QStringLiteral("v"));
         QCOMPARE(shownText(table, 0, QStringLiteral("v")), shown);
         QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsShown).value_or("NULL")), copied);
@@ -241,6 +266,8 @@ private slots:
         QCOMPARE(file.data(), QByteArray::fromStdString(titleLine(table, Delimiter::Tab)
                                                          + rowLine(table, 0, Delimiter::Tab, ValueText::AsStored)));
 
+        if (!table.canModify())
+            return;
         // Another column's edit proves the row by this value and leaves it.
         table.edit();
         const TField& other = fieldNamed(table, QStringLiteral("other"));

@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -195,13 +196,11 @@ private slots:
         }
 
         // A write proves its row by every value shown, so a row whose shown
-        // value is not what is stored (a NUL byte on SQLite, dates the
-        // PostgreSQL driver turns into others) is refused and left as it is.
-        // MariaDB's zero dates compare in the server's text.
+        // value is not what is stored (a NUL byte on SQLite) is refused and
+        // left as it is. MariaDB's zero dates compare in the server's text,
+        // PostgreSQL's infinite and BC dates are read and sent in it.
         QStringList refused;
-        const QStringList expectedRefusals = currentDriver() == Driver::PostgreSQL ? QStringList{"8", "9"}
-                                             : currentDriver() == Driver::SQLite   ? QStringList{"8"}
-                                                                                   : QStringList{};
+        const QStringList expectedRefusals = currentDriver() == Driver::SQLite ? QStringList{"8"} : QStringList{};
         const QStringList before = signature();
         for (qsizetype row = 0; row < table->recordCount(); ++row) {
             table->setRecNo(row);
@@ -264,10 +263,11 @@ private slots:
                                          << per("9.22337203685478e+18", "refused", "refused");
         QTest::newRow("not a number") << "big" << QByteArray("12abc") << per(typed, "refused", "refused");
         QTest::newRow("largest double") << "dbl" << QByteArray("1.7976931348623157e308")
-                                        << per("1.79769313486232e+308", "1.7976931348623157e+308", typed);
-        QTest::newRow("double overflow") << "dbl" << QByteArray("1e309") << per("Inf", "refused", "refused");
+                                        << per("1.7976931348623157e+308", "1.7976931348623157e+308",
+                                               "1.7976931348623157e+308");
+        QTest::newRow("double overflow") << "dbl" << QByteArray("1e309") << per("inf", "refused", "refused");
         QTest::newRow("subnormal") << "dbl" << QByteArray("4.9406564584124654e-324")
-                                   << per("4.94065645841247e-324", "5e-324", "5e-324");
+                                   << per("5e-324", "5e-324", "5e-324");
         QTest::newRow("38 digits") << "num" << QByteArray("9999999999999999999999999999.9999999999")
                                     << per("1.0e+28", typed, typed);
         QTest::newRow("decimal overflow") << "num" << QByteArray("1e40") << per("1.0e+40", "refused", "refused");
@@ -297,7 +297,10 @@ private slots:
             refusal = QString::fromUtf8(error.what());
         }
         const std::string column = field.toStdString();
-        const QString now = rowsOf(database->connection(), "SELECT " + column + " FROM v WHERE id = 1").value(0);
+        // The SQLite driver's text of a double has 15 digits; its printf has all.
+        const bool dbl = field == QLatin1String("dbl");
+        const std::string read = dbl && currentDriver() == Driver::SQLite ? "printf('%!.20e', dbl)" : column;
+        const QString now = rowsOf(database->connection(), "SELECT " + read + " FROM v WHERE id = 1").value(0);
         if (stored == QLatin1String("refused")) {
             ++refusedWrites;
             QVERIFY2(!refusal.isEmpty(), qPrintable("stored: " + now.left(80)));
@@ -308,8 +311,12 @@ private slots:
         }
         ++written;
         QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
-        QCOMPARE(now.left(200), stored.left(200));
-        QCOMPARE(now.size(), stored.size());
+        if (dbl) {
+            QCOMPARE(std::strtod(now.toLatin1().constData(), nullptr), std::strtod(stored.toLatin1().constData(), nullptr));
+        } else {
+            QCOMPARE(now.left(200), stored.left(200));
+            QCOMPARE(now.size(), stored.size());
+        }
         const QStringList after = rowsOf(database->connection(), "SELECT * FROM v ORDER BY id");
         QCOMPARE(after.size(), 2);
         QCOMPARE(after.value(1), before.value(1));

@@ -49,12 +49,12 @@ std::vector<TField> TCustomADODataSet::openCursor()
     try {
         statement_ = std::make_unique<odbc::Statement>(executeFresh(connection_.odbc()));
         const std::vector<odbc::ColumnDescription> described = statement_->describeColumns();
-        const WholeFloatColumns& floats = wholeFloats();
+        const WholeValueColumns& whole = wholeValues();
         columns_ = described;
-        floats.strip(columns_);
+        whole.strip(columns_);
         try {
             unsignedColumns_ = odbc::unsignedColumns(*statement_);
-            floats.strip(unsignedColumns_);
+            whole.strip(unsignedColumns_);
         } catch (const odbc::OdbcError&) {
             // A driver that does not tell gives signed fields.
             unsignedColumns_.assign(columns_.size(), false);
@@ -66,7 +66,7 @@ std::vector<TField> TCustomADODataSet::openCursor()
         std::optional<std::vector<odbc::ColumnOrigin>> origins;
         try {
             origins = odbc::columnOrigins(*statement_);
-            floats.strip(*origins);
+            whole.strip(*origins);
         } catch (const odbc::OdbcError&) {
             writerDecided_ = true; // untraceable columns: shown only
         }
@@ -87,12 +87,12 @@ std::vector<TField> TCustomADODataSet::openCursor()
         std::vector<bool> nullOnly;
         for (size_t column = 0; column < described.size(); ++column) {
             const FieldType type = fieldTypeFor(described[column].sqlType);
-            nullOnly.push_back(!floats.isExpression(column) && showsTypeNameOnly(type)
+            nullOnly.push_back(!whole.isExpression(column) && showsTypeNameOnly(type)
                                && (isBinary(type) || plainQuery_));
         }
         store_->reset(columns_.size());
-        if (!floats.empty())
-            floatSink_ = floats.into(*store_);
+        if (!whole.empty())
+            wholeSink_ = whole.into(*store_);
         fetcher_ = std::make_unique<BlockFetcher>(*statement_, described, std::move(nullOnly),
                                                   dialect.cutValueReading, dialect.blockRows,
                                                   dialect.floatsReadAsNumbers);
@@ -105,9 +105,9 @@ std::vector<TField> TCustomADODataSet::openCursor()
     }
 }
 
-const WholeFloatColumns& TCustomADODataSet::wholeFloats() const
+const WholeValueColumns& TCustomADODataSet::wholeValues() const
 {
-    static const WholeFloatColumns none;
+    static const WholeValueColumns none;
     return none;
 }
 
@@ -197,7 +197,7 @@ void TCustomADODataSet::stopReading() noexcept
     idleReader_.stop();
     // The fetcher unbinds its buffers from the statement, so it goes first.
     fetcher_.reset();
-    floatSink_.reset();
+    wholeSink_.reset();
     if (statement_)
         statement_->closeCursor();
 }
@@ -207,7 +207,7 @@ bool TCustomADODataSet::fetchBlock()
     if (!fetcher_)
         return false;
     try {
-        fetcher_->fetchBlock(floatSink_ ? *floatSink_ : *store_);
+        fetcher_->fetchBlock(wholeSink_ ? *wholeSink_ : *store_);
     } catch (...) {
         readFailure_ = std::current_exception();
         stopReading();
@@ -340,15 +340,15 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     }
     if (!again)
         again.emplace(executeFresh(connection_.odbc()));
-    const WholeFloatColumns& floats = wholeFloats();
+    const WholeValueColumns& whole = wholeValues();
     std::vector<odbc::ColumnDescription> againColumns = again->describeColumns();
-    floats.strip(againColumns);
+    whole.strip(againColumns);
     requireSameColumns(againColumns);
     std::vector<bool> binary;
     for (int index = 0; index < fieldCount(); ++index)
         binary.push_back(isBinary(fields(index).dataType()));
-    // The whole floats' expressions follow the fields' columns.
-    binary.resize(binary.size() + floats.count(), false);
+    // The whole values' expressions follow the fields' columns.
+    binary.resize(binary.size() + whole.count(), false);
     const size_t columns = binary.size();
     std::unique_ptr<RowReading> rows;
     if (std::find(binary.begin(), binary.end(), true) != binary.end())
@@ -356,7 +356,7 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     else
         rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading,
                                              dialect.blockRows, dialect.floatsReadAsNumbers);
-    rows = floats.reading(std::move(rows));
+    rows = whole.reading(std::move(rows));
     if (own)
         return std::make_unique<RowsOnOwnConnection>(std::move(own), std::move(rows));
     return rows;

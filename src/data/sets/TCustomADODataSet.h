@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/rows/BlockFetcher.h"
-#include "data/sets/WholeFloatColumns.h"
+#include "data/sets/WholeValueColumns.h"
 #include "data/sets/TDataSet.h"
 #include "odbc/ColumnOrigin.h"
 #include "odbc/Statement.h"
@@ -56,9 +56,9 @@ protected:
     virtual std::string executedText() const = 0;
     // How many trailing columns of the row set identify rows and get no field.
     virtual size_t hiddenColumnCount() const { return 0; }
-    // The expressions execute() read for every digit of floating-point
-    // columns, which are no columns of the row set.
-    virtual const WholeFloatColumns& wholeFloats() const;
+    // The expressions execute() read for the whole values of columns whose
+    // driver cuts or misreads some, which are no columns of the row set.
+    virtual const WholeValueColumns& wholeValues() const;
 
 private:
     std::vector<TField> openCursor() override;
@@ -108,8 +108,8 @@ private:
     std::vector<odbc::ColumnDescription> columns_;
     std::unique_ptr<RowStore> store_;
     std::unique_ptr<BlockFetcher> fetcher_;
-    // Where the fetcher's rows go: the store, or it through the whole floats.
-    std::unique_ptr<RowSink> floatSink_;
+    // Where the fetcher's rows go: the store, or it through the whole values.
+    std::unique_ptr<RowSink> wholeSink_;
     // Why reading stopped short; kept until the row set is closed.
     std::exception_ptr readFailure_;
     std::unique_ptr<UpdateWriter> writer_;

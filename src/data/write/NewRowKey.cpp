@@ -23,7 +23,7 @@ NewRowKey::NewRowKey(odbc::Connection& connection, const odbc::Dialect& dialect,
 // and its trigger's values back as surely as one with a key.
 std::string NewRowKey::returningClause() const
 {
-    return dialect_.insertedKey == odbc::InsertedKey::Returning ? ::returningClause(target_) : std::string();
+    return dialect_.insertedKey == odbc::InsertedKey::Returning ? ::returningClause(target_, dialect_) : std::string();
 }
 
 std::optional<std::vector<Condition>> NewRowKey::typedKey(const RowValues& sent, const std::vector<bool>& given) const
@@ -37,7 +37,7 @@ NewRowKey::Found NewRowKey::find(odbc::Statement& insert, const RowValues& sent,
                                  bool typedKeyWasFree)
 {
     if (!returningClause().empty())
-        return {returnedRow(insert, target_, sent), {}};
+        return {returnedRow(insert, target_, sent, dialect_), {}};
     // A typed key that a row held before the INSERT finds that row: a
     // trigger gave the new one another key.
     if (auto key = givenKey(sent, given, nullptr); key && typedKeyWasFree)

@@ -1,5 +1,6 @@
 #include "data/write/RowSetTarget.h"
 
+#include "data/rows/FloatReading.h"
 #include "data/write/StatementShape.h"
 #include "odbc/ColumnOrigin.h"
 #include "odbc/Connection.h"
@@ -138,9 +139,9 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
         column.comparedAs = dialect.serverText(column.expression);
     // A floating-point value read in every digit has no text of the server's
     // to compare with: like floating point elsewhere, it proves nothing.
-    const bool readWhole = !dialect.wholeFloat({}, describedType).empty();
+    const bool wholeFloat = floats::numberType(describedType) != 0 && !dialect.wholeValue({}, describedType).empty();
     column.comparable = (isComparable(describedType) || (dialect.valuesOfAnyType && !isLong(describedType)))
-                        && !readWhole && (!withoutEquality || !column.comparedAs.empty());
+                        && !wholeFloat && (!withoutEquality || !column.comparedAs.empty());
     // SQL_DESC_UPDATABLE is trusted only for "no": some drivers say yes to anything.
     column.writable = !seen && !origin.autoIncrement && origin.updatable != SQL_ATTR_READONLY;
 }
@@ -213,6 +214,7 @@ std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::T
         TargetColumn column;
         column.name = columns[index].name;
         column.type = parameterType(columns[index]);
+        column.describedType = columns[index].sqlType;
         const auto& asText = dialect.typesSentAsText;
         if (std::find(asText.begin(), asText.end(), column.type.sqlType) != asText.end())
             column.type = odbc::ParameterDescription{};

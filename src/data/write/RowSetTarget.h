@@ -22,7 +22,9 @@ struct TargetColumn {
     // How statements name it: the quoted base column or a pseudo column;
     // empty when the base table has nothing for it.
     std::string expression;
+    // How its values are sent, and its SQL type in the row set.
     odbc::ParameterDescription type;
+    SQLSMALLINT describedType = SQL_UNKNOWN_TYPE;
     // Whether its text compares exactly with the stored value: not floating
     // point (the text round trip is not exact), not long text or binary.
     bool comparable = false;

@@ -1,7 +1,6 @@
 #include "data/write/TableWriter.h"
 
 #include "core/Exception.h"
-#include "data/rows/FloatReading.h"
 #include "data/write/ExactConditions.h"
 #include "data/write/NewRowKey.h"
 #include "data/write/ReturnedRow.h"
@@ -62,7 +61,7 @@ UpdateWriter::WrittenRow TableWriter::update(const RowValues& original, const Ro
     }
     const std::vector<Condition> proving = provingConditions(target_, original);
     sql.where(exactConditions(proving, dialect_));
-    const std::string returning = dialect_.updateReturning ? returningClause(target_) : std::string();
+    const std::string returning = dialect_.updateReturning ? returningClause(target_, dialect_) : std::string();
     sql += returning;
 
     std::optional<RowValues> stored;
@@ -88,7 +87,7 @@ UpdateWriter::WrittenRow TableWriter::update(const RowValues& original, const Ro
         }
         requireOneRow(count, "updating");
         if (!returning.empty())
-            stored = returnedRow(statement, target_, after);
+            stored = returnedRow(statement, target_, after, dialect_);
         else if (findable)
             stored = readBack(writtenConditions(after, columns), after);
         transaction.commit();
@@ -215,11 +214,7 @@ std::optional<RowValues> TableWriter::readBack(const std::vector<Condition>& con
     for (size_t column = 0; column < target_.columns.size(); ++column) {
         if (target_.columns[column].expression.empty())
             continue;
-        const TargetColumn& target = target_.columns[column];
-        // A floating-point value in every digit, where the driver cuts it.
-        const std::string whole = dialect_.wholeFloat(target.expression, target.type.sqlType);
-        sql += (selected.empty() ? "" : ", ")
-            + (whole.empty() ? target.expression : "COALESCE(" + whole + ", " + target.expression + ")");
+        sql += (selected.empty() ? "" : ", ") + readBackExpression(target_.columns[column], dialect_);
         selected.push_back(column);
     }
     sql += " FROM " + target_.qualifiedName;
@@ -229,14 +224,9 @@ std::optional<RowValues> TableWriter::readBack(const std::vector<Condition>& con
         if (!statement.fetch())
             return std::nullopt;
         RowValues row = sent;
-        for (size_t index = 0; index < selected.size(); ++index) {
-            const odbc::ParameterDescription& type = target_.columns[selected[index]].type;
-            CellValue value = floats::readValue(statement, SQLUSMALLINT(index + 1), type.sqlType,
-                                                dialect_.floatsReadAsNumbers);
-            if (value && !dialect_.wholeFloat({}, type.sqlType).empty())
-                value = floats::shortestText(std::move(*value));
-            row[selected[index]] = std::move(value);
-        }
+        SQLUSMALLINT number = 1;
+        for (size_t column : selected)
+            row[column] = readBackValue(statement, number, target_.columns[column], dialect_);
         // A second row means the conditions do not single it out.
         if (statement.fetch())
             return std::nullopt;

@@ -25,6 +25,17 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// The pattern with every "{}" replaced by the expression; empty for none.
+std::string filledIn(std::string_view pattern, const std::string& expression)
+{
+    std::string filled;
+    for (size_t at = pattern.find("{}"); at != std::string_view::npos; at = pattern.find("{}")) {
+        filled.append(pattern.substr(0, at)).append(expression);
+        pattern.remove_prefix(at + 2);
+    }
+    return filled.append(pattern);
+}
+
 } // namespace
 
 std::string Dialect::exactText(const std::string& expression) const
@@ -36,22 +47,14 @@ std::string Dialect::exactText(const std::string& expression) const
 
 std::string Dialect::serverText(const std::string& expression) const
 {
-    if (serverTextBefore.empty() && serverTextAfter.empty())
-        return {};
-    return serverTextBefore + expression + serverTextAfter;
+    return filledIn(serverTextExpression, expression);
 }
 
-std::string Dialect::wholeFloat(const std::string& column, short sqlType) const
+std::string Dialect::wholeValue(const std::string& column, short sqlType) const
 {
-    if (std::find(cutFloatTypes.begin(), cutFloatTypes.end(), sqlType) == cutFloatTypes.end())
+    if (std::find(cutTypes.begin(), cutTypes.end(), sqlType) == cutTypes.end())
         return {};
-    std::string expression;
-    std::string_view rest = wholeFloatExpression;
-    for (size_t at = rest.find("{}"); at != std::string_view::npos; at = rest.find("{}")) {
-        expression.append(rest.substr(0, at)).append(column);
-        rest.remove_prefix(at + 2);
-    }
-    return expression.append(rest);
+    return filledIn(wholeValueExpression, column);
 }
 
 const Dialect& dialectOf(Connection& connection)

@@ -140,11 +140,10 @@ struct Dialect {
     // the server's own text form where it has one, and leave them out
     // elsewhere.
     std::vector<std::string> typesWithoutEquality{};
-    // The server's own text of an expression's value, as before +
-    // expression + after, the same text the driver reads; both empty where
-    // there is none to rely on.
-    std::string serverTextBefore{};
-    std::string serverTextAfter{};
+    // The server's own text of an expression's value ("{}" stands for the
+    // expression), the same text the driver reads; empty where there is none
+    // to rely on.
+    std::string serverTextExpression{};
     // A column holds values of any type, whatever it declares: every value
     // a write's conditions compare beside the key or row identifier is
     // compared in the server's text, floating point included.
@@ -170,22 +169,23 @@ struct Dialect {
     // Floating-point values are read as numbers: the driver's text of them
     // has fewer digits than they hold.
     bool floatsReadAsNumbers = false;
-    // Floating-point SQL types whose values the driver gives in fewer
-    // digits than they hold, as text and as numbers alike, and an
-    // expression ("{}" stands for the column) of every digit of such a
-    // value, NULL where the driver's own text is whole. A table's rows read
-    // it beside each such column.
-    std::vector<short> cutFloatTypes{};
-    std::string wholeFloatExpression{};
+    // SQL types of which the driver gives some values wrongly or in fewer
+    // digits than they hold, and an expression ("{}" stands for the column)
+    // of the server's whole text of such a value, NULL where the driver's
+    // own text is right. A table's rows read it beside each such column; a
+    // floating-point value's text is then made the shortest that reads back
+    // the same.
+    std::vector<short> cutTypes{};
+    std::string wholeValueExpression{};
 
     // The expression in a form that "=" compares exactly; empty where it
     // needs none.
     std::string exactText(const std::string& expression) const;
     // The expression as the server's own text; empty where there is none.
     std::string serverText(const std::string& expression) const;
-    // Every digit of a column of a cut floating-point type; empty where the
-    // type is not cut.
-    std::string wholeFloat(const std::string& column, short sqlType) const;
+    // The whole value of a column of a cut type; empty where the type is
+    // not cut.
+    std::string wholeValue(const std::string& column, short sqlType) const;
 };
 
 // By the DBMS name the connection's driver reports (Connection::dialect).

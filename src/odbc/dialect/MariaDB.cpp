@@ -51,8 +51,7 @@ const Dialect& mariaDb()
         // TIME past 24 hours or with a fraction, nor a zero date: compared
         // in the server's text, which is the driver's.
         .typesWithoutEquality = {"bit", "time", "date", "datetime", "timestamp"},
-        .serverTextBefore = "CAST(",
-        .serverTextAfter = " AS CHAR)",
+        .serverTextExpression = "CAST({} AS CHAR)",
         // Its catalogue gives INET6 and UUID as binary.
         .originsFromServer = true,
         // It refuses a TIME with a fraction or past a day.

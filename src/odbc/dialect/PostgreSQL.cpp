@@ -1,5 +1,7 @@
 #include "odbc/dialect/Kinds.h"
 
+#include <sqlext.h>
+
 namespace odbc::dialects {
 namespace {
 
@@ -40,11 +42,18 @@ const Dialect& postgreSql()
         .blockRows = kFetchRows / 4,
         // No "=" operator for these; their text is what the driver reads.
         .typesWithoutEquality = {"json", "xml", "point", "line", "lseg", "box", "path", "polygon", "circle"},
-        .serverTextBefore = "CAST(",
-        .serverTextAfter = " AS text)",
+        .serverTextExpression = "CAST({} AS text)",
         // Its driver reads them from the server's row description.
         .originsFromServer = true,
+        // The driver turns an infinite date into 0000-00-00 and an infinite
+        // time stamp into 9999-12-31 23:59:59 (which a real one may be), and
+        // leaves out the BC of a date before the common era: values of these
+        // types are sent as text, which the server reads itself, and read
+        // in its text where they are such.
+        .typesSentAsText = {SQL_TYPE_DATE, SQL_TYPE_TIMESTAMP, SQL_DATE, SQL_TIMESTAMP},
         .updateReturning = true,
+        .cutTypes = {SQL_TYPE_DATE, SQL_TYPE_TIMESTAMP, SQL_DATE, SQL_TIMESTAMP},
+        .wholeValueExpression = "CASE WHEN NOT isfinite({}) OR {} < '0001-01-01' THEN CAST({} AS text) END",
     };
     return kind;
 }

@@ -49,9 +49,10 @@ const Dialect& sqlite()
         // Stepping a statement makes the library read the schema anew when
         // another connection changed it; preparing alone does not.
         .schemaRefresh = "SELECT 1 FROM sqlite_master LIMIT 1",
-        // Its text of a value is the driver's, 15 digits for a REAL included.
-        .serverTextBefore = "CAST(",
-        .serverTextAfter = " AS TEXT)",
+        // Its text of a value is the driver's, 15 digits for a REAL included;
+        // the driver writes a BLOB in a column of another type as X'...'.
+        .serverTextExpression = "CASE typeof({}) WHEN 'blob' THEN 'X''' || hex({}) || '''' "
+                                "ELSE CAST({} AS TEXT) END",
         .valuesOfAnyType = true,
         // The driver reports an INTEGER column as SQL_INTEGER; it holds any
         // 64-bit integer, as does every column of integer affinity.
@@ -59,8 +60,8 @@ const Dialect& sqlite()
         // The library's own text of a REAL, which the driver reads even as
         // a number, has 15 significant digits; printf's "%!.20e" has every
         // digit that tells it from its neighbours.
-        .cutFloatTypes = {SQL_REAL, SQL_FLOAT, SQL_DOUBLE},
-        .wholeFloatExpression = "CASE WHEN typeof({}) = 'real' THEN printf('%!.20e', {}) END",
+        .cutTypes = {SQL_REAL, SQL_FLOAT, SQL_DOUBLE},
+        .wholeValueExpression = "CASE WHEN typeof({}) = 'real' THEN printf('%!.20e', {}) END",
     };
     return kind;
 }

@@ -13,18 +13,19 @@ namespace odbc {
 struct Dialect;
 }
 
-// Every digit of a table's floating-point values where the driver gives
-// fewer: the table command reads an expression of each such column right
-// after the table's own columns, and the rows read put its text, made the
-// shortest that reads back the same, in that column's cell. The expressions
-// are no columns of the row set: they are taken out of its descriptions and
-// rows.
-class WholeFloatColumns {
+// The whole values of a table's columns where the driver gives some wrongly
+// or cut: the table command reads an expression of each such column right
+// after the table's own columns, and the rows read put its text, where it is
+// not NULL, in that column's cell; a floating-point value's made the shortest
+// that reads back the same. The expressions are no columns of the row set:
+// they are taken out of its descriptions and rows.
+class WholeValueColumns {
 public:
-    WholeFloatColumns() = default;
+    WholeValueColumns() = default;
     // For a table command's columns, of which the last `hidden` are hidden
-    // row identifiers; empty where the dialect's driver gives every digit.
-    static WholeFloatColumns forColumns(const odbc::Dialect& dialect,
+    // row identifiers; empty where the dialect's driver gives every value
+    // whole.
+    static WholeValueColumns forColumns(const odbc::Dialect& dialect,
                                         const std::vector<odbc::ColumnDescription>& columns, size_t hidden,
                                         const std::string& identifierQuote);
 
@@ -53,7 +54,9 @@ private:
     // The row-set column of the first expression: the count of the table's
     // own columns.
     size_t first_ = 0;
-    // The column each expression gives the digits of.
+    // The column each expression gives the whole value of, and whether it
+    // is floating point.
     std::vector<size_t> sources_;
+    std::vector<bool> floatingPoint_;
     std::string selectList_;
 };

@@ -1,4 +1,4 @@
-#include "data/sets/WholeFloatColumns.h"
+#include "data/sets/WholeValueColumns.h"
 
 #include "data/rows/FloatReading.h"
 #include "data/rows/RowSink.h"
@@ -7,10 +7,11 @@
 
 namespace {
 
-class WholeFloatSink final : public RowSink {
+class WholeValueSink final : public RowSink {
 public:
-    WholeFloatSink(RowSink& target, size_t first, std::vector<size_t> sources)
-        : target_(target), first_(first), sources_(std::move(sources)), texts_(sources_.size())
+    WholeValueSink(RowSink& target, size_t first, std::vector<size_t> sources, std::vector<bool> floatingPoint)
+        : target_(target), first_(first), sources_(std::move(sources)), floatingPoint_(std::move(floatingPoint)),
+          texts_(sources_.size())
     {
     }
 
@@ -24,7 +25,8 @@ public:
             CellView& cell = cells_[sources_[index]];
             if (whole.null || cell.null)
                 continue;
-            texts_[index] = floats::shortestText(std::string(whole.text));
+            texts_[index] = floatingPoint_[index] ? floats::shortestText(std::string(whole.text))
+                                                  : std::string(whole.text);
             cell.text = texts_[index];
         }
         cells_.insert(cells_.end(), row.begin() + ptrdiff_t(first_ + sources_.size()), row.end());
@@ -35,13 +37,14 @@ private:
     RowSink& target_;
     size_t first_;
     std::vector<size_t> sources_;
+    std::vector<bool> floatingPoint_;
     std::vector<std::string> texts_;
     std::vector<CellView> cells_;
 };
 
-class WholeFloatReading final : public RowReading {
+class WholeValueReading final : public RowReading {
 public:
-    WholeFloatReading(std::unique_ptr<RowReading> rows, WholeFloatColumns columns)
+    WholeValueReading(std::unique_ptr<RowReading> rows, WholeValueColumns columns)
         : rows_(std::move(rows)), columns_(std::move(columns))
     {
     }
@@ -50,38 +53,39 @@ public:
 
 private:
     std::unique_ptr<RowReading> rows_;
-    WholeFloatColumns columns_;
+    WholeValueColumns columns_;
 };
 
 } // namespace
 
-WholeFloatColumns WholeFloatColumns::forColumns(const odbc::Dialect& dialect,
+WholeValueColumns WholeValueColumns::forColumns(const odbc::Dialect& dialect,
                                                 const std::vector<odbc::ColumnDescription>& columns, size_t hidden,
                                                 const std::string& identifierQuote)
 {
-    WholeFloatColumns plan;
+    WholeValueColumns plan;
     if (hidden > columns.size())
         return plan;
     plan.first_ = columns.size() - hidden;
     for (size_t column = 0; column < plan.first_; ++column) {
-        const std::string expression = dialect.wholeFloat(
+        const std::string expression = dialect.wholeValue(
             odbc::quotedIdentifier(columns[column].name, identifierQuote), columns[column].sqlType);
         if (expression.empty())
             continue;
         plan.selectList_ += (plan.sources_.empty() ? "" : ", ") + expression;
         plan.sources_.push_back(column);
+        plan.floatingPoint_.push_back(floats::numberType(columns[column].sqlType) != 0);
     }
     return plan;
 }
 
-std::unique_ptr<RowSink> WholeFloatColumns::into(RowSink& target) const
+std::unique_ptr<RowSink> WholeValueColumns::into(RowSink& target) const
 {
-    return std::make_unique<WholeFloatSink>(target, first_, sources_);
+    return std::make_unique<WholeValueSink>(target, first_, sources_, floatingPoint_);
 }
 
-std::unique_ptr<RowReading> WholeFloatColumns::reading(std::unique_ptr<RowReading> rows) const
+std::unique_ptr<RowReading> WholeValueColumns::reading(std::unique_ptr<RowReading> rows) const
 {
     if (empty())
         return rows;
-    return std::make_unique<WholeFloatReading>(std::move(rows), *this);
+    return std::make_unique<WholeValueReading>(std::move(rows), *this);
 }
