@@ -275,6 +275,9 @@ private slots:
         QCOMPARE(failure([&] { table.post(); }), QString());
         QCOMPARE(database.firstText("SELECT other FROM k"), std::string("y"));
         QCOMPARE(QString::fromStdString(database.firstText(value)), stored);
+        // The row as read back after the write holds the value whole too.
+        QCOMPARE(shownText(table, 0, QStringLiteral("v")), shown);
+        QCOMPARE(QString::fromStdString(exportedText(table, 0, field, ValueText::AsStored).value_or("NULL")), saved);
 
         if (typed.isNull()) {
             QVERIFY(!field.canEdit());
