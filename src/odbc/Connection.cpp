@@ -10,6 +10,7 @@
 #include "odbc/Statement.h"
 #include "odbc/dialect/Dialect.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace odbc {
@@ -124,7 +125,9 @@ std::string Connection::currentCatalog()
 
 bool Connection::lostBy(const OdbcError& error)
 {
-    if (error.sqlState().starts_with("08"))
+    const std::string state = error.sqlState();
+    const std::vector<std::string>& ended = dialect().sessionEndStates;
+    if (state.starts_with("08") || std::find(ended.begin(), ended.end(), state) != ended.end())
         return true;
     SQLUINTEGER dead = SQL_CD_FALSE;
     return SQL_SUCCEEDED(api().SQLGetConnectAttr(handle_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))

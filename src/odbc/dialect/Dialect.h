@@ -166,6 +166,10 @@ struct Dialect {
     // Whether an UPDATE may end in RETURNING, to give the row as written.
     bool updateReturning = false;
 
+    // SQLSTATEs beside class 08 by which the data source says it ended the
+    // session: the connection is gone.
+    std::vector<std::string> sessionEndStates{};
+
     // Floating-point values are read as numbers: the driver's text of them
     // has fewer digits than they hold.
     bool floatsReadAsNumbers = false;

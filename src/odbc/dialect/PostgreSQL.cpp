@@ -52,6 +52,9 @@ const Dialect& postgreSql()
         // in its text where they are such.
         .typesSentAsText = {SQL_TYPE_DATE, SQL_TYPE_TIMESTAMP, SQL_DATE, SQL_TIMESTAMP},
         .updateReturning = true,
+        // Shut down by its administrator, after a crash, or starting up; the
+        // driver does not always mark the connection dead for them.
+        .sessionEndStates = {"57P01", "57P02", "57P03"},
         .cutTypes = {SQL_TYPE_DATE, SQL_TYPE_TIMESTAMP, SQL_DATE, SQL_TIMESTAMP},
         .wholeValueExpression = "CASE WHEN NOT isfinite({}) OR {} < '0001-01-01' THEN CAST({} AS text) END",
     };
