@@ -116,8 +116,8 @@ std::vector<TypeCase> typeCases()
             {"largest double", "DOUBLE PRECISION", "1.7976931348623157e308", "1.7976931348623157e+308",
              "1.79769313486232e+308", "0.30000000000000004", "0.30000000000000004", "1.7976931348623157e+308",
              "1.7976931348623157e+308"},
-            {"double, not a number", "DOUBLE PRECISION", "'NaN'", "NaN", "nan", "-1.5", "-1.5", "NaN", "NaN"},
-            {"double, infinite", "DOUBLE PRECISION", "'-Infinity'", "-Infinity", "-inf", "2", "2", "-Infinity",
+            {"double, not a number", "DOUBLE PRECISION", "'NaN'", "NaN", "NaN", "-1.5", "-1.5", "NaN", "NaN"},
+            {"double, infinite", "DOUBLE PRECISION", "'-Infinity'", "-Infinity", "-Infinity", "2", "2", "-Infinity",
              "-Infinity"},
             {"real", "REAL", "0.1", "0.1", "0.1", "3.4028235e38", "3.4028235e+38", "0.1", "0.1"},
             // The driver misreads these; the server's text is read beside.

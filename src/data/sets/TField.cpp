@@ -41,7 +41,8 @@ std::optional<QString> typedText(FieldType type, std::string_view text)
             return QString::number(*value);
         break;
     case FieldType::Float:
-        if (const auto value = stored::readFloat(text))
+        // Not a number and the infinities show as the data source writes them.
+        if (const auto value = stored::readFloat(text); value && std::isfinite(*value))
             return regional::numberText(QString::number(*value, 'g', 15));
         break;
     case FieldType::Decimal:
