@@ -225,19 +225,47 @@ private slots:
         QVERIFY(!statement.fetch());
     }
 
-    // A row set that fills its last block exactly ends at the next call.
+    // A row set that fills its last block exactly ends at the next call;
+    // the block after a full one asks for four times its rows.
     void endOnBlockBoundary()
     {
         odbc::Statement statement = database().connection().statement();
-        statement.execDirect("SELECT n FROM " + numbersUpTo(currentDriver(), 16));
+        statement.execDirect("SELECT n FROM " + numbersUpTo(currentDriver(), 40));
         BlockFetcher fetcher(statement, statement.describeColumns(), {false}, blocksAsAsked(), 8);
         RowStore store(1);
         QCOMPARE(fetcher.fetchBlock(store), size_t(8));
-        QCOMPARE(fetcher.fetchBlock(store), size_t(8));
+        QCOMPARE(fetcher.fetchBlock(store), size_t(32));
         QVERIFY(!fetcher.atEnd());
         QCOMPARE(fetcher.fetchBlock(store), size_t(0));
         QVERIFY(fetcher.atEnd());
-        QCOMPARE(show(store.cell(15, 0)), QStringLiteral("16"));
+        QCOMPARE(show(store.cell(39, 0)), QStringLiteral("40"));
+    }
+
+    // Blocks grow fourfold from the first, until one carries about a
+    // megabyte of values; every row arrives once and in order across them.
+    void blocksGrowToAMegabyte()
+    {
+        makeMillionRows();
+        odbc::Statement statement = database().connection().statement();
+        statement.execDirect("SELECT id, name FROM big ORDER BY id");
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false}, blocksAsAsked());
+        RowStore store(2);
+        std::vector<size_t> blocks;
+        while (!fetcher.atEnd())
+            blocks.push_back(fetcher.fetchBlock(store));
+        QCOMPARE(store.rowCount(), size_t(1000000));
+        for (size_t row = 0; row < store.rowCount(); ++row) {
+            if (show(store.cell(row, 0)) != QString::number(row + 1))
+                QFAIL(qPrintable(QStringLiteral("row %1 holds id %2").arg(row + 1).arg(show(store.cell(row, 0)))));
+        }
+        QCOMPARE(std::vector<size_t>(blocks.begin(), blocks.begin() + 4),
+                 (std::vector<size_t>{256, 1024, 4096, 16384}));
+        // The fifth block carries a megabyte at the fourth one's bytes a row.
+        size_t bytes = 0;
+        for (size_t row = 256 + 1024 + 4096; row < 256 + 1024 + 4096 + 16384; ++row)
+            bytes += store.cell(row, 0).text.size() + store.cell(row, 1).text.size();
+        QCOMPARE(blocks[4], (size_t(1) << 20) / (bytes / 16384));
+        QVERIFY(blocks[5] >= blocks[4]);
     }
 
     // An empty row set ends at the first call.

@@ -277,8 +277,10 @@ private slots:
                   driverName(currentDriver()), bigRows + awkwardCount, double(executePeak) / 1e6,
                   double(ownPeak) / 1e6, double(savePeak) / 1e6,
                   double(QFileInfo(path).size()) / 1e6);
-            // The data set's own rows are not read for saving.
-            QVERIFY2(savePeak - executePeak < 8 * 1024 * 1024,
+            // The data set's own rows are not read for saving; the blocks
+            // of a streaming driver grow to about a megabyte of values,
+            // which its own cache and the buffers hold a few times over.
+            QVERIFY2(savePeak - executePeak < 24 * 1024 * 1024,
                      qPrintable(QStringLiteral("saving took %1 bytes beyond an execution's %2 (the data set's own: %3)")
                                     .arg(savePeak - executePeak).arg(executePeak).arg(ownPeak)));
         }

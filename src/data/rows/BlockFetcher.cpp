@@ -39,6 +39,13 @@ constexpr size_t kBlockBudget = size_t(32) << 20;
 constexpr size_t kNullOnlyWidth = 1;
 // Declared size 0: the driver does not know.
 constexpr size_t kUnknownChars = 255;
+// After the first block, each block asks for up to this many times the rows
+// of the one before, until a block carries about this many bytes of values:
+// where the driver fetches a block's rows in one round trip, a far server
+// then gives its rows at the link's speed, and the first rows still come in
+// one short trip.
+constexpr size_t kBlockGrowth = 4;
+constexpr size_t kGrowthBytes = size_t(1) << 20;
 
 size_t charsFor(const odbc::ColumnDescription& column)
 {
@@ -206,6 +213,23 @@ struct BlockFetcher::Buffers {
             bind(number);
     }
 
+    // Makes room for blocks of up to this many rows, for the blocks to come.
+    void allowRows(size_t wanted)
+    {
+        if (wanted <= blockRows)
+            return;
+        blockRows = wanted;
+        status.assign(blockRows, SQL_ROW_NOROW);
+        setPointer(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
+        for (Column& column : columns) {
+            column.indicators.assign(blockRows, SQL_NULL_DATA);
+            column.dataRows = 0;
+        }
+        setRows(rowsForBudget());
+        for (size_t number = 0; number < columns.size(); ++number)
+            bind(number);
+    }
+
     // Widens the columns whose values did not fit, for the blocks to come.
     void growColumns()
     {
@@ -362,6 +386,7 @@ size_t BlockFetcher::fetchBlock(RowSink& store)
         if (good < fetched)
             rowFailure = rowError(good);
         const bool warned = rc == SQL_SUCCESS_WITH_INFO;
+        size_t blockBytes = 0;
         for (size_t row = 0; row < good; ++row) {
             if (!rowHoldsData(buffers.status[row]))
                 continue;
@@ -369,6 +394,7 @@ size_t BlockFetcher::fetchBlock(RowSink& store)
             for (size_t column = 0; column < buffers.columns.size(); ++column) {
                 buffers.cells[column] = buffers.cell(column, row, warned);
                 cut = cut || buffers.cells[column].truncated;
+                blockBytes += buffers.cells[column].text.size();
             }
             if (cut)
                 readCutCells(row);
@@ -385,6 +411,8 @@ size_t BlockFetcher::fetchBlock(RowSink& store)
         driverRows_ += fetched;
         delivered += fetched;
         buffers.growColumns();
+        if (fetched == asked && reading_ == odbc::CutValueReading::InBlock)
+            buffers.allowRows(nextBlockRows(asked, blockBytes));
         // A full block may be followed by more rows. A short one ends the row
         // set: the next fetch only confirms the end, and is done at once so
         // that the cursor does not stay open until the next block is asked for.
@@ -399,6 +427,18 @@ size_t BlockFetcher::fetchBlock(RowSink& store)
         }
     }
     return appended;
+}
+
+size_t BlockFetcher::blockRows() const
+{
+    return buffers_->rows;
+}
+
+size_t BlockFetcher::nextBlockRows(size_t rows, size_t bytes)
+{
+    const size_t bytesPerRow = std::max<size_t>(bytes / std::max<size_t>(rows, 1), 1);
+    const size_t forBytes = std::max<size_t>(kGrowthBytes / bytesPerRow, 1);
+    return std::max(rows, std::min(rows * kBlockGrowth, forBytes));
 }
 
 std::exception_ptr BlockFetcher::rowError(size_t rowInBlock) const

@@ -45,6 +45,13 @@ public:
     // closed.
     size_t fetchBlock(RowSink& store);
     bool atEnd() const { return atEnd_; }
+    // Rows the block after a full one of these rows and value bytes asks
+    // for, where a block is fetched at once: four times as many, up to about
+    // a megabyte of values, never fewer. The column buffers' budget may
+    // grant fewer.
+    static size_t nextBlockRows(size_t rows, size_t bytes);
+    // Rows the next block asks the driver for.
+    size_t blockRows() const;
     // Rows read from the driver and appended so far.
     size_t rowsFetched() const { return rowsFetched_; }
 
