@@ -33,12 +33,14 @@ void Connection::open(const std::string& connectionString)
         return;
     SQLCHAR completed[1024];
     SQLSMALLINT completedLength = 0;
-    const std::string sent = withDriverKeywords(connectionString, InstalledOdbcSettings());
+    const DriverKeywords keywords = withDriverKeywords(connectionString, InstalledOdbcSettings());
+    const std::string& sent = keywords.connectionString;
     SQLRETURN rc = api().SQLDriverConnect(handle_.get(), nullptr, sqlText(sent), SQL_NTS,
                                           completed, sizeof completed, &completedLength,
                                           SQL_DRIVER_NOPROMPT);
     check(rc == SQL_NO_DATA ? SQL_ERROR : rc, SQL_HANDLE_DBC, handle_.get(), "SQLDriverConnect");
     open_ = true;
+    statementsTimedOut_ = keywords.statementsTimedOut;
     identifierQuote_.reset();
     searchPatternEscape_.reset();
     hasCatalogues_.reset();

@@ -33,6 +33,8 @@ public:
     // Closes the connection if open; never throws.
     void close() noexcept;
     bool isOpen() const { return open_; }
+    // The session bounds every statement by the command time-out itself.
+    bool statementsTimedOut() const { return statementsTimedOut_; }
 
     SQLHANDLE handle() const { return handle_.get(); }
 
@@ -76,6 +78,7 @@ public:
 private:
     Handle handle_;
     bool open_ = false;
+    bool statementsTimedOut_ = false;
     std::optional<std::string> identifierQuote_;
     std::optional<std::string> searchPatternEscape_;
     std::optional<bool> hasCatalogues_;

@@ -66,24 +66,26 @@ bool userSets(const Source& source, const ConnectionKeyword& keyword, const Odbc
 
 } // namespace
 
-std::string withDriverKeywords(const std::string& connectionString, const OdbcSettings& settings)
+DriverKeywords withDriverKeywords(const std::string& connectionString, const OdbcSettings& settings)
 {
     const Source source = sourceOf(connectionString, settings);
     if (source.driver.empty())
-        return connectionString;
+        return {connectionString};
     // A driver not installed under that name is taken as a library file, as
     // the driver manager does.
     std::string library = settings.driverLibrary(source.driver);
     if (library.empty())
         library = source.driver;
-    std::string result = connectionString;
+    DriverKeywords result{connectionString};
     for (const ConnectionKeyword& keyword : dialectOfDriverFile(library).connectionKeywords) {
         if (userSets(source, keyword, settings))
             continue;
-        const auto last = result.find_last_not_of(" \t");
-        if (last != std::string::npos && result[last] != ';')
-            result += ';';
-        result += keyword.names.front() + '=' + keyword.value;
+        std::string& text = result.connectionString;
+        const auto last = text.find_last_not_of(" \t");
+        if (last != std::string::npos && text[last] != ';')
+            text += ';';
+        text += keyword.names.front() + '=' + keyword.value;
+        result.statementsTimedOut = result.statementsTimedOut || keyword.timesOutStatements;
     }
     return result;
 }

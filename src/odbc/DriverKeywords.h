@@ -27,6 +27,12 @@ public:
 // (the connection keywords of the driver file's dialect).
 // A keyword the user set, in the string or in the DSN's entry, stays as set;
 // a driver that cannot be told leaves the string unchanged.
-std::string withDriverKeywords(const std::string& connectionString, const OdbcSettings& settings);
+struct DriverKeywords {
+    std::string connectionString;
+    // A keyword added bounds every statement of the session by the command
+    // time-out.
+    bool statementsTimedOut = false;
+};
+DriverKeywords withDriverKeywords(const std::string& connectionString, const OdbcSettings& settings);
 
 } // namespace odbc

@@ -21,8 +21,9 @@ SQLINTEGER length(const std::string& value)
 Statement::Statement(Connection& connection) : handle_(SQL_HANDLE_STMT, connection.handle())
 {
     // Some drivers cannot time out; their refusal is harmless.
-    api().SQLSetStmtAttr(handle_.get(), SQL_ATTR_QUERY_TIMEOUT,
-                         reinterpret_cast<SQLPOINTER>(Connection::kQueryTimeoutSeconds), 0);
+    if (!connection.statementsTimedOut())
+        api().SQLSetStmtAttr(handle_.get(), SQL_ATTR_QUERY_TIMEOUT,
+                             reinterpret_cast<SQLPOINTER>(Connection::kQueryTimeoutSeconds), 0);
 }
 
 void Statement::check(SQLRETURN rc, const char* what) const

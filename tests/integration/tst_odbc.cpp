@@ -7,6 +7,7 @@
 #include "odbc/dialect/Dialect.h"
 #include "support/DriverTest.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 // The service layer on each real driver: statements, parameters, batches,
@@ -129,9 +130,35 @@ private slots:
         SQLULEN query = 0;
         QVERIFY(SQL_SUCCEEDED(odbc::api().SQLGetStmtAttr(statement.handle(), SQL_ATTR_QUERY_TIMEOUT,
                                                          &query, 0, nullptr)));
-        if (currentDriver() != Driver::PostgreSQL)
-            QEXPECT_FAIL("", "Only the PostgreSQL driver keeps a query time-out (01S02)", Continue);
+        if (currentDriver() == Driver::PostgreSQL) {
+            // The session bounds every statement: none sets it again, which
+            // would cost the driver a SET before it.
+            QCOMPARE(query, SQLULEN(0));
+            QCOMPARE(valueOf(connection, "SHOW statement_timeout"), std::optional<std::string>("30s"));
+            return;
+        }
+        QEXPECT_FAIL("", "Only the PostgreSQL driver keeps a query time-out (01S02)", Continue);
         QCOMPARE(query, SQLULEN(30));
+    }
+
+    // The bound holds: a statement running past it ends with the server's
+    // message.
+    void aStatementPastTheTimeOutEnds()
+    {
+        if (currentDriver() != Driver::PostgreSQL)
+            QSKIP("the other drivers' statements are bounded by their read time-out or lock wait");
+        ScratchDatabase database;
+        odbc::Statement statement = database.connection().statement();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            statement.execDirect("SELECT pg_sleep(50)");
+            QFAIL("the statement ran past the time-out");
+        } catch (const odbc::OdbcError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QLatin1String("statement timeout")), error.what());
+        }
+        // Not before the bound; after it only by the machine's delay.
+        QVERIFY2(clock.elapsed() >= 29'900 && clock.elapsed() < 50'000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // The driver is recognised by its DBMS name and by its file alike, and

@@ -16,11 +16,13 @@ const std::string postgresLibrary = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
 const std::string mariadbLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
 
 // What each driver's connection strings gain: PostgreSQL streams results
-// 1000 rows a round trip and gives booleans as booleans; SQLite waits up to 15 s for a lock (half the 30 s
+// 1000 rows a round trip, gives booleans as booleans and bounds each
+// statement of the session by 30 s; SQLite waits up to 15 s for a lock (half the 30 s
 // query time-out) and makes no new file; MariaDB gives up a login after 15 s and a read or write
 // after 30 s.
 const QString fetchRows = QStringLiteral("1000");
-const QString booleans = QStringLiteral(";BoolsAsChar=0");
+const QString sessionTimeout = QStringLiteral(";pqopt={options=-cstatement_timeout=30000}");
+const QString booleans = ";BoolsAsChar=0" + sessionTimeout;
 const QString stream = ";UseDeclareFetch=1;Fetch=1000" + booleans;
 const QString lockWait = QStringLiteral(";Timeout=15000");
 const QString sqliteAdded = ";StepAPI=1" + lockWait + ";NoCreat=1";
@@ -137,6 +139,9 @@ private slots:
                                               << "Driver=PostgreSQL Unicode;B6=0;A7=10" + booleans;
         QTest::newRow("password in braces hides keywords") << "Driver={PostgreSQL Unicode};PWD={a;UseDeclareFetch=0}}}"
                                                            << "Driver={PostgreSQL Unicode};PWD={a;UseDeclareFetch=0}}}" + stream;
+        QTest::newRow("postgres user's own libpq options") << "Driver=PostgreSQL Unicode;PQOPT={sslmode=require}"
+                                                           << "Driver=PostgreSQL Unicode;PQOPT={sslmode=require}"
+                                                                  + stream.chopped(sessionTimeout.size());
         QTest::newRow("DSN of an installed driver") << "DSN=Demo" << "DSN=Demo" + sqliteAdded;
         QTest::newRow("DSN keyword in lower case") << "dsn=demo;" << "dsn=demo;" + sqliteAdded.mid(1);
         QTest::newRow("DSN entry's own keyword wins") << "DSN=PgCursor;UID=u"
@@ -163,7 +168,20 @@ private slots:
     {
         QFETCH(QString, given);
         QFETCH(QString, sent);
-        QCOMPARE(QString::fromStdString(odbc::withDriverKeywords(given.toStdString(), TableSettings())), sent);
+        QCOMPARE(QString::fromStdString(odbc::withDriverKeywords(given.toStdString(), TableSettings()).connectionString), sent);
+    }
+
+    // Only the session keyword Korvalo added bounds the statements; where the
+    // user set that keyword, each statement sets the time-out itself.
+    void statementsAreTimedOutBySessionOnlyWhereAdded()
+    {
+        const auto timedOut = [](const char* given) {
+            return odbc::withDriverKeywords(given, TableSettings()).statementsTimedOut;
+        };
+        QVERIFY(timedOut("Driver=PostgreSQL Unicode;SERVER=h"));
+        QVERIFY(!timedOut("Driver=PostgreSQL Unicode;pqopt={sslmode=require}"));
+        QVERIFY(!timedOut("DSN=Maria"));
+        QVERIFY(!timedOut("DSN=Demo"));
     }
 
     // unixODBC's installer library reads the files ODBCSYSINI and ODBCINI
@@ -172,7 +190,7 @@ private slots:
     {
         const odbc::InstalledOdbcSettings settings;
         const auto sent = [&](const QString& given) {
-            return QString::fromStdString(odbc::withDriverKeywords(given.toStdString(), settings));
+            return QString::fromStdString(odbc::withDriverKeywords(given.toStdString(), settings).connectionString);
         };
         QCOMPARE(sent(QStringLiteral("DSN=Demo")), "DSN=Demo" + sqliteAdded);
         QCOMPARE(sent(QStringLiteral("DSN=PgCursor")),

@@ -15,6 +15,9 @@ struct ConnectionKeyword {
     // The spelling added first, then the others the driver takes for it.
     std::vector<std::string> names;
     std::string value;
+    // It bounds every statement of the session by the command time-out, so
+    // that statements need not each set it (which may cost round trips).
+    bool timesOutStatements = false;
 };
 
 // Rows per block fetch where a driver sets no other.

@@ -1,5 +1,7 @@
 #include "odbc/dialect/Kinds.h"
 
+#include "odbc/Connection.h"
+
 #include <sqlext.h>
 
 namespace odbc::dialects {
@@ -27,7 +29,11 @@ const Dialect& postgreSql()
         // the text "1"/"0".
         .connectionKeywords = {{{"UseDeclareFetch", "B6", "CX"}, "1"},
                                {{"Fetch", "A7"}, std::to_string(kFetchRows)},
-                               {{"BoolsAsChar", "B9", "CX"}, "0"}},
+                               {{"BoolsAsChar", "B9", "CX"}, "0"},
+                               {{"pqopt"},
+                                "{options=-cstatement_timeout="
+                                    + std::to_string(Connection::kQueryTimeoutSeconds * 1000) + "}",
+                                true}},
         .transactionControl = Transaction::Control::CommitMode,
         // lastval() fails where no sequence was used.
         .insertedKey = InsertedKey::Returning,
