@@ -41,6 +41,7 @@ void Connection::open(const std::string& connectionString)
     check(rc == SQL_NO_DATA ? SQL_ERROR : rc, SQL_HANDLE_DBC, handle_.get(), "SQLDriverConnect");
     open_ = true;
     statementsTimedOut_ = keywords.statementsTimedOut;
+    catalogue_.forget();
     identifierQuote_.reset();
     searchPatternEscape_.reset();
     hasCatalogues_.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "odbc/CatalogueMemory.h"
 #include "odbc/Handle.h"
 
 #include <optional>
@@ -33,6 +34,9 @@ public:
     // Closes the connection if open; never throws.
     void close() noexcept;
     bool isOpen() const { return open_; }
+    // The catalogue's answers about tables since the last forget.
+    CatalogueMemory& catalogueMemory() { return catalogue_; }
+    void forgetCatalogue() noexcept { catalogue_.forget(); }
     // The session bounds every statement by the command time-out itself.
     bool statementsTimedOut() const { return statementsTimedOut_; }
 
@@ -79,6 +83,7 @@ private:
     Handle handle_;
     bool open_ = false;
     bool statementsTimedOut_ = false;
+    CatalogueMemory catalogue_;
     std::optional<std::string> identifierQuote_;
     std::optional<std::string> searchPatternEscape_;
     std::optional<bool> hasCatalogues_;

@@ -1,5 +1,6 @@
 #include "odbc/KeyCatalogue.h"
 
+#include "odbc/CatalogueMemory.h"
 #include "odbc/Connection.h"
 #include "odbc/Names.h"
 #include "odbc/OdbcApi.h"
@@ -27,9 +28,7 @@ bool isRealColumn(const std::string& name, const std::vector<CatalogueColumn>& r
                        [&](const CatalogueColumn& column) { return lower(column.name) == lower(name); });
 }
 
-} // namespace
-
-std::vector<std::string> primaryKeyColumns(Connection& connection, const TableName& name)
+std::vector<std::string> askPrimaryKey(Connection& connection, const TableName& name)
 {
     Statement catalogue = connection.statement();
     catalogue.check(api().SQLPrimaryKeys(catalogue.handle(), nameArgument(name.catalog), nameLength(name.catalog),
@@ -50,8 +49,8 @@ std::vector<std::string> primaryKeyColumns(Connection& connection, const TableNa
     return columns;
 }
 
-std::vector<std::string> pseudoRowIdentifier(Connection& connection, const TableName& name,
-                                             const std::vector<CatalogueColumn>& realColumns)
+std::vector<std::string> askPseudoRowIdentifier(Connection& connection, const TableName& name,
+                                                const std::vector<CatalogueColumn>& realColumns)
 {
     Statement catalogue = connection.statement();
     catalogue.check(api().SQLSpecialColumns(catalogue.handle(), SQL_BEST_ROWID, nameArgument(name.catalog),
@@ -67,6 +66,21 @@ std::vector<std::string> pseudoRowIdentifier(Connection& connection, const Table
             columns.push_back(std::move(column));
     }
     return columns;
+}
+
+} // namespace
+
+std::vector<std::string> primaryKeyColumns(Connection& connection, const TableName& name)
+{
+    return remembered(connection.catalogueMemory().of(name).primaryKey,
+                      [&] { return askPrimaryKey(connection, name); });
+}
+
+std::vector<std::string> pseudoRowIdentifier(Connection& connection, const TableName& name,
+                                             const std::vector<CatalogueColumn>& realColumns)
+{
+    return remembered(connection.catalogueMemory().of(name).pseudoRowIdentifier,
+                      [&] { return askPseudoRowIdentifier(connection, name, realColumns); });
 }
 
 std::string unhiddenName(const std::vector<std::string>& names, const std::vector<CatalogueColumn>& realColumns)

@@ -1,5 +1,6 @@
 #include "odbc/TableCatalogue.h"
 
+#include "odbc/CatalogueMemory.h"
 #include "odbc/Connection.h"
 #include "odbc/Names.h"
 #include "odbc/OdbcApi.h"
@@ -32,9 +33,7 @@ bool sameTable(Statement& catalogue, const TableName& name)
            && (name.schema.empty() || !schema || schema == name.schema);
 }
 
-} // namespace
-
-std::string tableType(Connection& connection, const TableName& name)
+std::string askTableType(Connection& connection, const TableName& name)
 {
     const Patterns patterns(connection, name);
     Statement catalogue = connection.statement();
@@ -49,7 +48,7 @@ std::string tableType(Connection& connection, const TableName& name)
     return {};
 }
 
-std::vector<CatalogueColumn> tableColumns(Connection& connection, const TableName& name)
+std::vector<CatalogueColumn> askTableColumns(Connection& connection, const TableName& name)
 {
     const Patterns patterns(connection, name);
     Statement catalogue = connection.statement();
@@ -68,6 +67,19 @@ std::vector<CatalogueColumn> tableColumns(Connection& connection, const TableNam
         columns.push_back(std::move(column));
     }
     return columns;
+}
+
+} // namespace
+
+std::string tableType(Connection& connection, const TableName& name)
+{
+    return remembered(connection.catalogueMemory().of(name).type, [&] { return askTableType(connection, name); });
+}
+
+std::vector<CatalogueColumn> tableColumns(Connection& connection, const TableName& name)
+{
+    return remembered(connection.catalogueMemory().of(name).columns,
+                      [&] { return askTableColumns(connection, name); });
 }
 
 } // namespace odbc

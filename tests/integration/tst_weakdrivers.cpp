@@ -194,6 +194,34 @@ private slots:
         QVERIFY(dataSet.canModify());
     }
 
+    // Opening a table and making it writable asks each catalogue question
+    // once: the answers are remembered while it is open. Opening it again
+    // asks again, as another user may have changed the table.
+    void theCatalogueIsAskedOncePerOpen_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("keyed") << QStringLiteral("keyed");
+        QTest::newRow("keyless") << QStringLiteral("t");
+    }
+    void theCatalogueIsAskedOncePerOpen()
+    {
+        QFETCH(QString, table);
+        database->exec("CREATE TABLE IF NOT EXISTS keyed (id INTEGER PRIMARY KEY, name TEXT)");
+        TADOConnection connection;
+        connection.setConnectionString(faultdriver::connectionString(*database));
+        TADOTable dataSet(connection);
+        dataSet.setTableName(table);
+        for (int open = 1; open <= 2; ++open) {
+            faultdriver::arm(QString());
+            dataSet.open();
+            QVERIFY(dataSet.canModify());
+            for (const char* function : {"SQLTables", "SQLColumns", "SQLPrimaryKeys", "SQLSpecialColumns"})
+                QVERIFY2(faultdriver::calls(function) <= 1,
+                         qPrintable(QStringLiteral("%1 asked %2 times").arg(function).arg(faultdriver::calls(function))));
+            dataSet.close();
+        }
+    }
+
     void queriesRunWithoutParameterDescriptionsOrMoreResults_data()
     {
         QTest::addColumn<QString>("keywords");

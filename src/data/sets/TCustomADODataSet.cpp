@@ -47,6 +47,8 @@ TCustomADODataSet::~TCustomADODataSet()
 std::vector<TField> TCustomADODataSet::openCursor()
 {
     try {
+        // What the catalogue said before may have changed since.
+        connection_.odbc().forgetCatalogue();
         statement_ = std::make_unique<odbc::Statement>(executeFresh(connection_.odbc()));
         const std::vector<odbc::ColumnDescription> described = statement_->describeColumns();
         const WholeValueColumns& whole = wholeValues();
