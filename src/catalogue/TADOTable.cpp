@@ -19,21 +19,20 @@ odbc::Statement TADOTable::execute(odbc::Connection& connection)
     const std::string form = TableCommandName(tableName_).toStdString();
     rowIdentifier_ = hiddenRowIdentifier(connection, odbc::tableNameParts(form)).value_or(std::string());
     command_ = odbc::tableCommandSql(form, connection.identifierQuote(), rowIdentifier_);
-    wholeValues_ = {};
-    std::string sql = command_;
-    if (!odbc::dialectOf(connection).cutTypes.empty()) {
-        // The prepared command tells the columns' types: at no round trip
-        // where the driver reads the file itself, at one to a server.
-        odbc::Statement prepared = connection.statement();
-        prepared.prepare(command_);
-        wholeValues_ = WholeValueColumns::forColumns(odbc::dialectOf(connection), prepared.describeColumns(),
-                                                     hiddenColumnCount(), connection.identifierQuote());
-        if (!wholeValues_.empty())
-            sql = odbc::tableCommandSql(form, connection.identifierQuote(),
-                                        wholeValues_.selectList()
-                                            + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_));
-    }
+    // Where the driver cuts or misreads values of some types, their whole
+    // values are read beside them, as the catalogue's columns plan.
+    wholeValues_ = WholeValueColumns::forTable(connection, odbc::tableNameParts(form));
     odbc::Statement statement = connection.statement();
-    statement.execDirect(sql);
+    if (!wholeValues_.empty()) {
+        const std::string& quote = connection.identifierQuote();
+        statement.execDirect(odbc::tableCommandSql(
+            form, quote, wholeValues_.selectList() + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_)));
+        if (wholeValues_.describes(statement.describeColumns(), hiddenColumnCount()))
+            return statement;
+        // Not the columns planned for: read as the driver gives them.
+        wholeValues_ = {};
+        statement = connection.statement();
+    }
+    statement.execDirect(command_);
     return statement;
 }

@@ -8,6 +8,8 @@
 #include "odbc/Statement.h"
 #include "odbc/TableName.h"
 
+#include <optional>
+
 namespace odbc {
 namespace {
 
@@ -48,7 +50,14 @@ std::string askTableType(Connection& connection, const TableName& name)
     return {};
 }
 
-std::vector<CatalogueColumn> askTableColumns(Connection& connection, const TableName& name)
+struct AskedColumns {
+    std::vector<CatalogueColumn> columns;
+    // The table's whole name where every row named the same catalog and
+    // schema.
+    std::optional<TableName> resolved;
+};
+
+AskedColumns askTableColumns(Connection& connection, const TableName& name)
 {
     const Patterns patterns(connection, name);
     Statement catalogue = connection.statement();
@@ -56,17 +65,29 @@ std::vector<CatalogueColumn> askTableColumns(Connection& connection, const Table
                                      nameArgument(patterns.schema), nameLength(patterns.schema),
                                      sqlText(patterns.table), nameLength(patterns.table), nullptr, 0),
                     "SQLColumns");
-    std::vector<CatalogueColumn> columns;
+    AskedColumns asked;
+    std::vector<CatalogueColumn>& columns = asked.columns;
+    bool oneTable = true;
+    TableName resolved = name;
     while (catalogue.fetch()) {
         if (!sameTable(catalogue, name))
             continue;
+        TableName row = name;
+        if (row.catalog.empty())
+            row.catalog = catalogue.text(1).value_or("");
+        if (row.schema.empty())
+            row.schema = catalogue.text(2).value_or("");
+        oneTable = oneTable && (columns.empty() || row == resolved);
+        resolved = row;
         CatalogueColumn column;
         column.name = catalogue.text(4).value_or("");
         column.sqlType = SQLSMALLINT(std::stoi(catalogue.text(5).value_or("0")));
         column.typeName = catalogue.text(6).value_or("");
         columns.push_back(std::move(column));
     }
-    return columns;
+    if (oneTable && !columns.empty() && !(resolved == name))
+        asked.resolved = resolved;
+    return asked;
 }
 
 } // namespace
@@ -78,8 +99,15 @@ std::string tableType(Connection& connection, const TableName& name)
 
 std::vector<CatalogueColumn> tableColumns(Connection& connection, const TableName& name)
 {
-    return remembered(connection.catalogueMemory().of(name).columns,
-                      [&] { return askTableColumns(connection, name); });
+    CatalogueMemory& memory = connection.catalogueMemory();
+    return remembered(memory.of(name).columns, [&] {
+        AskedColumns asked = askTableColumns(connection, name);
+        // Named without its catalog or schema, the table is found again by
+        // its whole name too.
+        if (asked.resolved)
+            memory.of(*asked.resolved).columns = asked.columns;
+        return asked.columns;
+    });
 }
 
 } // namespace odbc

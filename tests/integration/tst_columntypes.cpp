@@ -295,6 +295,33 @@ private slots:
         QCOMPARE(QString::fromStdString(database.firstText(value)), typedStored);
     }
 
+    // The catalogue names the columns of every table of that name: where
+    // another schema has one too, the plan does not fit the table read, and
+    // its rows are read as the driver gives them, each value in its column.
+    void aTableOfTheSameNameElsewhereLeavesTheColumnsRight()
+    {
+        if (currentDriver() != Driver::PostgreSQL)
+            QSKIP("only PostgreSQL has schemas here");
+        ScratchDatabase database;
+        database.exec("CREATE SCHEMA elsewhere");
+        database.exec("CREATE TABLE elsewhere.twin (a DATE, b DATE, c DATE)");
+        database.exec("CREATE TABLE twin (id INTEGER PRIMARY KEY, day DATE, note VARCHAR(10))");
+        database.exec("INSERT INTO twin VALUES (1, '2024-02-29', 'x')");
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        TADOTable table(connection);
+        table.setTableName(QStringLiteral("twin"));
+        table.open();
+        QCOMPARE(table.fieldCount(), 3);
+        QCOMPARE(shownText(table, 0, QStringLiteral("day")), QStringLiteral("29 Feb 2024"));
+        QCOMPARE(shownText(table, 0, QStringLiteral("note")), QStringLiteral("x"));
+        table.edit();
+        const TField& note = fieldNamed(table, QStringLiteral("note"));
+        table.setFieldValue(note, note.valueFromText(QStringLiteral("y")));
+        QCOMPARE(failure([&] { table.post(); }), QString());
+        QCOMPARE(database.firstText("SELECT note FROM twin"), std::string("y"));
+    }
+
     // A type without "=" still proves the row, in the server's own text:
     // another user's change of it refuses an edit beside it.
     void aValueWithoutEqualityProvesTheRow()

@@ -2,7 +2,11 @@
 
 #include "data/rows/FloatReading.h"
 #include "data/rows/RowSink.h"
+#include "odbc/Connection.h"
 #include "odbc/Names.h"
+#include "odbc/OdbcError.h"
+#include "odbc/TableCatalogue.h"
+#include "odbc/TableName.h"
 #include "odbc/dialect/Dialect.h"
 
 namespace {
@@ -67,6 +71,7 @@ WholeValueColumns WholeValueColumns::forColumns(const odbc::Dialect& dialect,
         return plan;
     plan.first_ = columns.size() - hidden;
     for (size_t column = 0; column < plan.first_; ++column) {
+        plan.planned_.emplace_back(columns[column].name, columns[column].sqlType);
         const std::string expression = dialect.wholeValue(
             odbc::quotedIdentifier(columns[column].name, identifierQuote), columns[column].sqlType);
         if (expression.empty())
@@ -76,6 +81,38 @@ WholeValueColumns WholeValueColumns::forColumns(const odbc::Dialect& dialect,
         plan.floatingPoint_.push_back(floats::numberType(columns[column].sqlType) != 0);
     }
     return plan;
+}
+
+WholeValueColumns WholeValueColumns::forTable(odbc::Connection& connection,
+                                              const std::vector<std::string>& tableNameParts)
+{
+    const odbc::Dialect& dialect = odbc::dialectOf(connection);
+    if (dialect.cutTypes.empty())
+        return {};
+    std::vector<odbc::ColumnDescription> columns;
+    try {
+        for (const odbc::CatalogueColumn& column :
+             odbc::tableColumns(connection, odbc::tableName(connection, tableNameParts))) {
+            odbc::ColumnDescription& description = columns.emplace_back();
+            description.name = column.name;
+            description.sqlType = column.sqlType;
+        }
+    } catch (const odbc::OdbcError&) {
+        // A driver without a column catalogue reads its values as it gives them.
+        return {};
+    }
+    return forColumns(dialect, columns, 0, connection.identifierQuote());
+}
+
+bool WholeValueColumns::describes(const std::vector<odbc::ColumnDescription>& described, size_t hidden) const
+{
+    if (described.size() != first_ + count() + hidden)
+        return false;
+    for (size_t column = 0; column < first_; ++column) {
+        if (described[column].name != planned_[column].first || described[column].sqlType != planned_[column].second)
+            return false;
+    }
+    return true;
 }
 
 std::unique_ptr<RowSink> WholeValueColumns::into(RowSink& target) const

@@ -5,11 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RowSink;
 
 namespace odbc {
+class Connection;
 struct Dialect;
 }
 
@@ -28,6 +30,14 @@ public:
     static WholeValueColumns forColumns(const odbc::Dialect& dialect,
                                         const std::vector<odbc::ColumnDescription>& columns, size_t hidden,
                                         const std::string& identifierQuote);
+    // For the table the command names, by the catalogue's columns (asked
+    // once for the writer too); empty where the catalogue cannot tell.
+    static WholeValueColumns forTable(odbc::Connection& connection, const std::vector<std::string>& tableNameParts);
+
+    // Whether the row set of the command read with the expressions, with
+    // `hidden` row identifiers after them, has the columns planned for: the
+    // catalogue may name a table of another schema, or the table changed.
+    bool describes(const std::vector<odbc::ColumnDescription>& described, size_t hidden) const;
 
     bool empty() const { return sources_.empty(); }
     size_t count() const { return sources_.size(); }
@@ -54,6 +64,8 @@ private:
     // The row-set column of the first expression: the count of the table's
     // own columns.
     size_t first_ = 0;
+    // The table's own columns as planned for.
+    std::vector<std::pair<std::string, SQLSMALLINT>> planned_;
     // The column each expression gives the whole value of, and whether it
     // is floating point.
     std::vector<size_t> sources_;

@@ -7,6 +7,7 @@
 #include "odbc/OdbcError.h"
 #include "odbc/TableCatalogue.h"
 #include "odbc/TableName.h"
+#include "odbc/dialect/Dialect.h"
 
 std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connection, odbc::Statement& statement,
                                                       std::string_view statementText,
@@ -67,6 +68,10 @@ std::optional<std::string> rowIdentifierFromCatalogue(odbc::Connection& connecti
 std::optional<std::string> hiddenRowIdentifier(odbc::Connection& connection,
                                                const std::vector<std::string>& tableNameParts)
 {
+    // Where the driver names no pseudo column for any table, asking costs
+    // round trips for nothing.
+    if (!odbc::dialectOf(connection).pseudoRowIdentifiers)
+        return std::nullopt;
     // A driver without these catalogue calls shows the table by its columns
     // alone; a connection that is really gone fails the table's own command.
     try {

@@ -98,6 +98,10 @@ struct Dialect {
     // a key as the table's best row identifier; the first that no real
     // column hides is used.
     std::vector<std::string> rowIdentifierNames{};
+    // The driver may name a pseudo column that identifies a table's rows
+    // (SQLSpecialColumns); where it names none for any table, a table
+    // without a key is not asked for one.
+    bool pseudoRowIdentifiers = true;
 
     // A text comparison made exact, as before + expression + after; both
     // empty where the data source's own "=" compares exactly already.

@@ -33,6 +33,9 @@ const Dialect& mariaDb()
         // auto-increment.
         .insertedKey = InsertedKey::AutoIncrementQuery,
         .insertedKeyQuery = "SELECT LAST_INSERT_ID()",
+        // Its driver names none: rows of a table without a key are told
+        // apart by their values.
+        .pseudoRowIdentifiers = false,
         // The default collations ignore case and trailing blanks. Any column
         // character set converts to utf8mb4 without loss.
         .exactTextBefore = "CONVERT(",

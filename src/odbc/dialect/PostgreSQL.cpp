@@ -37,6 +37,9 @@ const Dialect& postgreSql()
         .transactionControl = Transaction::Control::CommitMode,
         // lastval() fails where no sequence was used.
         .insertedKey = InsertedKey::Returning,
+        // Its driver names none: rows of a table without a key are told
+        // apart by their values.
+        .pseudoRowIdentifiers = false,
         // "=" on text is exact already.
         .emptyInsert = "DEFAULT VALUES",
         // A text cannot hold a NUL byte; the driver cuts it off there.
