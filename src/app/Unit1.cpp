@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 
-#include "app/BusyCursor.h"
+#include "view/BusyCursor.h"
 #include "app/ClientArea.h"
 #include "app/DoubleClickWatcher.h"
 #include "app/ErrorDisplay.h"

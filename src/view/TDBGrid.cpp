@@ -2,6 +2,7 @@
 
 #include "core/PrintableText.h"
 #include "data/sets/TDataSet.h"
+#include "view/BusyCursor.h"
 #include "view/CellEditor.h"
 #include "view/DataSetModel.h"
 #include "view/IndicatorHeader.h"
@@ -12,6 +13,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+
+#include <optional>
 
 namespace {
 
@@ -161,6 +164,10 @@ void TDBGrid::handleKey(QKeyEvent* event)
         if (control) {
             writeCell();
             closeCellEditor();
+            // Reading the rest of a long row set takes a while.
+            std::optional<BusyCursor> busy;
+            if (!dataSet->allRowsRead())
+                busy.emplace();
             dataSet->last();
         } else {
             moveColumn(model_->columnCount() - 1);

@@ -314,6 +314,27 @@ private slots:
         QCOMPARE(titles->sectionSize(1), width);
     }
 
+    // Ctrl+End reads the rest of the rows under the busy cursor, and the
+    // normal one is back once the last row is current; with every row read,
+    // it does not flicker.
+    void controlEndReadsTheRestUnderTheBusyCursor()
+    {
+        database->exec("CREATE TABLE long (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+        database->exec("INSERT INTO long SELECT n, 'n' FROM " + numbersUpTo(Driver::SQLite, 300000));
+        showTable(QStringLiteral("long"));
+        QVERIFY(!table()->allRowsRead());
+        std::vector<Qt::CursorShape> whileReading;
+        connect(table(), &TDataSet::rowsInserted, this, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            whileReading.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+        });
+        key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(table()->recNo(), 299999);
+        QVERIFY(!whileReading.empty());
+        QCOMPARE(whileReading.back(), Qt::WaitCursor);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
     // The bar stands at the current record and moving it moves the current
     // row, by keys, by the bar's own actions and by a real click on it.
     void theScrollBarShowsAndMovesTheCurrentRow()

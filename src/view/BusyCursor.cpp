@@ -1,4 +1,4 @@
-#include "app/BusyCursor.h"
+#include "view/BusyCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
