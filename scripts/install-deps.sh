@@ -32,6 +32,8 @@ case "${1:-}" in
       postgresql mariadb-server mariadb-client
       # end-to-end tests under a virtual display, screenshots
       xvfb xauth x11-apps imagemagick xdotool
+      # benchmarks across a delayed link (scripts/far-link.sh)
+      vde2 socat iproute2
       # the Debian package's checks
       lintian appstream desktop-file-utils
     )
