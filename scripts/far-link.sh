@@ -34,14 +34,16 @@ down() {
 }
 
 up() {
-  local rtt=$1 dir=$2
+  local rtt=$1 dir
+  # The daemons leave the working folder: their sockets are named whole.
+  mkdir -p "$2"
+  dir=$(cd "$2" && pwd -P)
   shift 2
   [[ "$rtt" =~ ^[0-9]+$ ]] || usage
   ((EUID == 0)) || { echo "far-link: needs root (network namespaces, tap devices)" >&2; exit 1; }
   for tool in vde_switch wirefilter vde_plug2tap socat ip; do
     command -v "$tool" >/dev/null || { echo "far-link: $tool is missing (install-deps.sh --tests)" >&2; exit 1; }
   done
-  mkdir -p "$dir"
   down "$dir"
   ip netns add "$namespace"
   vde_switch --hub -s "$dir/near" -d -p "$dir/near-switch.pid"
@@ -63,7 +65,7 @@ up() {
   done
   # The link carries a first packet once both taps are attached.
   for _ in $(seq 50); do
-    if ip netns exec "$namespace" bash -c "exec 3<>/dev/tcp/$near/${1:-22}" 2>/dev/null; then
+    if timeout 1 ip netns exec "$namespace" bash -c "exec 3<>/dev/tcp/$near/${1:-22}" 2>/dev/null; then
       return 0
     fi
     sleep 0.1
