@@ -48,6 +48,18 @@ struct TypeCase {
     bool readOnly = false;
 };
 
+// A table of the scratch database, open on a connection of its own.
+struct OpenTable {
+    OpenTable(const ScratchDatabase& database, const char* name)
+    {
+        connection.setConnectionString(database.connectionString());
+        table.setTableName(QString::fromLatin1(name));
+        table.open();
+    }
+    TADOConnection connection;
+    TADOTable table{connection};
+};
+
 std::vector<TypeCase> typeCases()
 {
     switch (currentDriver()) {
@@ -253,11 +265,8 @@ private slots:
         const std::string value = "SELECT " + readAs.toStdString() + " FROM k";
         QCOMPARE(QString::fromStdString(database.firstText(value)), stored);
 
-        TADOConnection connection;
-        connection.setConnectionString(database.connectionString());
-        TADOTable table(connection);
-        table.setTableName(QStringLiteral("k"));
-        table.open();
+        OpenTable opened(database, "k");
+        TADOTable& table = opened.table;
         QCOMPARE(table.canModify(), keyed || !readOnly);
         const TField& field = fieldNamed(table, QStringLiteral("v"));
         QCOMPARE(shownText(table, 0, QStringLiteral("v")), shown);
@@ -295,9 +304,9 @@ private slots:
         QCOMPARE(QString::fromStdString(database.firstText(value)), typedStored);
     }
 
-    // The catalogue names the columns of every table of that name: where
-    // another schema has one too, the plan does not fit the table read, and
-    // its rows are read as the driver gives them, each value in its column.
+    // The catalogue is asked for the table by its name alone: where another
+    // schema has a table of that name, the columns planned for are still
+    // the ones the command reads, each value in its column.
     void aTableOfTheSameNameElsewhereLeavesTheColumnsRight()
     {
         if (currentDriver() != Driver::PostgreSQL)
@@ -307,11 +316,8 @@ private slots:
         database.exec("CREATE TABLE elsewhere.twin (a DATE, b DATE, c DATE)");
         database.exec("CREATE TABLE twin (id INTEGER PRIMARY KEY, day DATE, note VARCHAR(10))");
         database.exec("INSERT INTO twin VALUES (1, '2024-02-29', 'x')");
-        TADOConnection connection;
-        connection.setConnectionString(database.connectionString());
-        TADOTable table(connection);
-        table.setTableName(QStringLiteral("twin"));
-        table.open();
+        OpenTable opened(database, "twin");
+        TADOTable& table = opened.table;
         QCOMPARE(table.fieldCount(), 3);
         QCOMPARE(shownText(table, 0, QStringLiteral("day")), QStringLiteral("29 Feb 2024"));
         QCOMPARE(shownText(table, 0, QStringLiteral("note")), QStringLiteral("x"));
@@ -331,11 +337,8 @@ private slots:
         ScratchDatabase database;
         database.exec("CREATE TABLE k (id INTEGER PRIMARY KEY, v JSON, other VARCHAR(10))");
         database.exec("INSERT INTO k VALUES (1, '{\"a\": 1}', 'x')");
-        TADOConnection connection;
-        connection.setConnectionString(database.connectionString());
-        TADOTable table(connection);
-        table.setTableName(QStringLiteral("k"));
-        table.open();
+        OpenTable opened(database, "k");
+        TADOTable& table = opened.table;
         database.exec("UPDATE k SET v = '{\"a\": 2}'");
         table.edit();
         const TField& other = fieldNamed(table, QStringLiteral("other"));
