@@ -8,6 +8,7 @@
 #include "odbc/Statement.h"
 #include "odbc/TableCatalogue.h"
 #include "odbc/TableName.h"
+#include "odbc/dialect/Dialect.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,6 +80,9 @@ std::vector<std::string> primaryKeyColumns(Connection& connection, const TableNa
 std::vector<std::string> pseudoRowIdentifier(Connection& connection, const TableName& name,
                                              const std::vector<CatalogueColumn>& realColumns)
 {
+    // A driver that names none for any table is not asked: a round trip.
+    if (!connection.dialect().pseudoRowIdentifiers)
+        return {};
     return remembered(connection.catalogueMemory().of(name).pseudoRowIdentifier,
                       [&] { return askPseudoRowIdentifier(connection, name, realColumns); });
 }
