@@ -45,11 +45,16 @@ CellValue readValue(odbc::Statement& statement, SQLUSMALLINT number, SQLSMALLINT
     return numberText(cType, &value);
 }
 
-std::string shortestText(std::string text)
+std::string shortestText(std::string_view text)
 {
     if (const auto value = stored::readFloat(text))
         return stored::floatText(*value);
-    return text;
+    return std::string(text);
+}
+
+std::string wholeText(std::string_view text, SQLSMALLINT sqlType)
+{
+    return numberType(sqlType) != 0 ? shortestText(text) : std::string(text);
 }
 
 } // namespace floats

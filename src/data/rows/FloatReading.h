@@ -21,6 +21,9 @@ std::string numberText(SQLSMALLINT cType, const void* bytes);
 CellValue readValue(odbc::Statement& statement, SQLUSMALLINT number, SQLSMALLINT sqlType, bool asNumbers);
 // A number's text made the shortest that reads back the same; other text
 // as it is.
-std::string shortestText(std::string text);
+std::string shortestText(std::string_view text);
+// The server's whole text of a value of this SQL type as a cell holds it:
+// a floating-point value's made the shortest, any other as it is.
+std::string wholeText(std::string_view text, SQLSMALLINT sqlType);
 
 } // namespace floats

@@ -252,11 +252,8 @@ QString TField::editText(const CellView& cell) const
     }
     // Every digit that tells the number from its neighbours, which 15 may not.
     if (type_ == FieldType::Float && !cell.null) {
-        const auto value = stored::readFloat(cell.text);
-        if (value && std::isfinite(*value))
+        if (const auto value = stored::readFloat(cell.text); value && std::isfinite(*value))
             return regional::numberText(QString::fromStdString(stored::floatText(*value)));
-        if (value)
-            return fromUtf8(cell.text);
     }
     return displayText(cell);
 }

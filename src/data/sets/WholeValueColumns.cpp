@@ -13,8 +13,8 @@ namespace {
 
 class WholeValueSink final : public RowSink {
 public:
-    WholeValueSink(RowSink& target, size_t first, std::vector<size_t> sources, std::vector<bool> floatingPoint)
-        : target_(target), first_(first), sources_(std::move(sources)), floatingPoint_(std::move(floatingPoint)),
+    WholeValueSink(RowSink& target, size_t first, std::vector<size_t> sources, std::vector<SQLSMALLINT> types)
+        : target_(target), first_(first), sources_(std::move(sources)), types_(std::move(types)),
           texts_(sources_.size())
     {
     }
@@ -29,8 +29,7 @@ public:
             CellView& cell = cells_[sources_[index]];
             if (whole.null || cell.null)
                 continue;
-            texts_[index] = floatingPoint_[index] ? floats::shortestText(std::string(whole.text))
-                                                  : std::string(whole.text);
+            texts_[index] = floats::wholeText(whole.text, types_[index]);
             cell.text = texts_[index];
         }
         cells_.insert(cells_.end(), row.begin() + ptrdiff_t(first_ + sources_.size()), row.end());
@@ -41,7 +40,7 @@ private:
     RowSink& target_;
     size_t first_;
     std::vector<size_t> sources_;
-    std::vector<bool> floatingPoint_;
+    std::vector<SQLSMALLINT> types_;
     std::vector<std::string> texts_;
     std::vector<CellView> cells_;
 };
@@ -78,7 +77,7 @@ WholeValueColumns WholeValueColumns::forColumns(const odbc::Dialect& dialect,
             continue;
         plan.selectList_ += (plan.sources_.empty() ? "" : ", ") + expression;
         plan.sources_.push_back(column);
-        plan.floatingPoint_.push_back(floats::numberType(columns[column].sqlType) != 0);
+        plan.types_.push_back(columns[column].sqlType);
     }
     return plan;
 }
@@ -117,7 +116,7 @@ bool WholeValueColumns::describes(const std::vector<odbc::ColumnDescription>& de
 
 std::unique_ptr<RowSink> WholeValueColumns::into(RowSink& target) const
 {
-    return std::make_unique<WholeValueSink>(target, first_, sources_, floatingPoint_);
+    return std::make_unique<WholeValueSink>(target, first_, sources_, types_);
 }
 
 std::unique_ptr<RowReading> WholeValueColumns::reading(std::unique_ptr<RowReading> rows) const

@@ -66,9 +66,8 @@ private:
     size_t first_ = 0;
     // The table's own columns as planned for.
     std::vector<std::pair<std::string, SQLSMALLINT>> planned_;
-    // The column each expression gives the whole value of, and whether it
-    // is floating point.
+    // The column each expression gives the whole value of, and its type.
     std::vector<size_t> sources_;
-    std::vector<bool> floatingPoint_;
+    std::vector<SQLSMALLINT> types_;
     std::string selectList_;
 };

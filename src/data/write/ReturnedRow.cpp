@@ -25,12 +25,12 @@ CellValue readBackValue(odbc::Statement& statement, SQLUSMALLINT& number, const 
 {
     const SQLSMALLINT type = column.describedType;
     CellValue value = floats::readValue(statement, number++, type, dialect.floatsReadAsNumbers);
-    if (dialect.wholeValue({}, type).empty())
+    if (!dialect.cuts(type))
         return value;
-    CellValue whole = statement.text(number++);
+    const CellValue whole = statement.text(number++);
     if (!value || !whole)
         return value;
-    return floats::numberType(type) != 0 ? floats::shortestText(std::move(*whole)) : std::move(*whole);
+    return floats::wholeText(*whole, type);
 }
 
 std::string returningClause(const RowSetTarget& target, const odbc::Dialect& dialect)

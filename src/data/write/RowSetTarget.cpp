@@ -139,7 +139,7 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
         column.comparedAs = dialect.serverText(column.expression);
     // A floating-point value read in every digit has no text of the server's
     // to compare with: like floating point elsewhere, it proves nothing.
-    const bool wholeFloat = floats::numberType(describedType) != 0 && !dialect.wholeValue({}, describedType).empty();
+    const bool wholeFloat = floats::numberType(describedType) != 0 && dialect.cuts(describedType);
     column.comparable = (isComparable(describedType) || (dialect.valuesOfAnyType && !isLong(describedType)))
                         && !wholeFloat && (!withoutEquality || !column.comparedAs.empty());
     // SQL_DESC_UPDATABLE is trusted only for "no": some drivers say yes to anything.

@@ -50,9 +50,14 @@ std::string Dialect::serverText(const std::string& expression) const
     return filledIn(serverTextExpression, expression);
 }
 
+bool Dialect::cuts(short sqlType) const
+{
+    return std::find(cutTypes.begin(), cutTypes.end(), sqlType) != cutTypes.end();
+}
+
 std::string Dialect::wholeValue(const std::string& column, short sqlType) const
 {
-    if (std::find(cutTypes.begin(), cutTypes.end(), sqlType) == cutTypes.end())
+    if (!cuts(sqlType))
         return {};
     return filledIn(wholeValueExpression, column);
 }

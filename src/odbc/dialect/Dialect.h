@@ -194,6 +194,8 @@ struct Dialect {
     std::string exactText(const std::string& expression) const;
     // The expression as the server's own text; empty where there is none.
     std::string serverText(const std::string& expression) const;
+    // Whether the driver cuts or misreads some values of this type.
+    bool cuts(short sqlType) const;
     // The whole value of a column of a cut type; empty where the type is
     // not cut.
     std::string wholeValue(const std::string& column, short sqlType) const;
