@@ -429,11 +429,6 @@ size_t BlockFetcher::fetchBlock(RowSink& store)
     return appended;
 }
 
-size_t BlockFetcher::blockRows() const
-{
-    return buffers_->rows;
-}
-
 size_t BlockFetcher::nextBlockRows(size_t rows, size_t bytes)
 {
     const size_t bytesPerRow = std::max<size_t>(bytes / std::max<size_t>(rows, 1), 1);

@@ -50,8 +50,6 @@ public:
     // a megabyte of values, never fewer. The column buffers' budget may
     // grant fewer.
     static size_t nextBlockRows(size_t rows, size_t bytes);
-    // Rows the next block asks the driver for.
-    size_t blockRows() const;
     // Rows read from the driver and appended so far.
     size_t rowsFetched() const { return rowsFetched_; }
 
