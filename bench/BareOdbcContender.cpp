@@ -50,9 +50,11 @@ std::unique_ptr<odbc::Connection> connect(const Target& target)
 
 Sample readWithBareOdbc(const Target& target)
 {
-    auto connection = connect(target);
-    const odbc::Api& api = odbc::api();
     Sample sample;
+    TripCount trips;
+    auto connection = connect(target);
+    sample.connectTrips = trips.lap();
+    const odbc::Api& api = odbc::api();
     resetPeakResident();
     const size_t before = residentBytes();
     const Stopwatch clock;
@@ -93,13 +95,16 @@ Sample readWithBareOdbc(const Target& target)
         }
         const bool firstBlock = sample.rows == 0;
         sample.rows += fetched;
-        if (firstBlock)
+        if (firstBlock) {
             sample.firstMs = clock.milliseconds();
+            sample.firstTrips = trips.lap();
+        }
         if (fetched < blockRows)
             break;
     }
     statement.closeCursor();
     sample.allMs = clock.milliseconds();
+    sample.restTrips = trips.lap();
     sample.peakBytes = peakResidentBytes() - before;
     return sample;
 }

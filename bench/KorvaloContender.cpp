@@ -41,11 +41,13 @@ void connect(TADOConnection& connection, const Target& target)
 
 Sample readWithKorvalo(const Target& target)
 {
+    Sample sample;
+    TripCount trips;
     TADOConnection connection;
     connect(connection, target);
+    sample.connectTrips = trips.lap();
     TADOQuery query(connection);
     query.setSQL({QString::fromStdString(target.query())});
-    Sample sample;
     resetPeakResident();
     const size_t before = residentBytes();
     const Stopwatch clock;
@@ -53,11 +55,13 @@ Sample readWithKorvalo(const Target& target)
     const qsizetype first = std::min<qsizetype>(50, query.recordCount());
     sample.textBytes = readCells(query, 0, first);
     sample.firstMs = clock.milliseconds();
+    sample.firstTrips = trips.lap();
     // What the window's first idle moment does where it waits that long:
     // works out whether the rows can be changed. It counts in all rows.
     query.canModify();
     query.fetchAll();
     sample.allMs = clock.milliseconds();
+    sample.restTrips = trips.lap();
     // Every row is in hand now; reading the rest of the cells back only
     // checks that they hold the text the driver gave, outside the timing.
     sample.textBytes += readCells(query, first, query.recordCount());

@@ -1,5 +1,7 @@
 #include "Measure.h"
 
+#include "RoundTrips.h"
+
 #include <fstream>
 #include <string>
 
@@ -38,4 +40,14 @@ void resetPeakResident()
 void keep(size_t value)
 {
     g_kept = g_kept + value;
+}
+
+TripCount::TripCount() : mark_(roundtrips::count()) {}
+
+size_t TripCount::lap()
+{
+    const size_t now = roundtrips::count();
+    const size_t trips = now - mark_;
+    mark_ = now;
+    return trips;
 }

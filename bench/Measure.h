@@ -13,6 +13,22 @@ struct Sample {
     size_t textBytes = 0;
     // Growth of the resident set's peak over the run, rows held at the end.
     size_t peakBytes = 0;
+    // Round trips to the server: to connect, from execute to the first rows,
+    // and from there to every row read.
+    size_t connectTrips = 0;
+    size_t firstTrips = 0;
+    size_t restTrips = 0;
+};
+
+// Round trips counted in laps, from its making on.
+class TripCount {
+public:
+    TripCount();
+    // The round trips since the last lap, or since the making.
+    size_t lap();
+
+private:
+    size_t mark_;
 };
 
 class Stopwatch {

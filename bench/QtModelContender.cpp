@@ -28,10 +28,12 @@ Sample readWithQtModel(const Target& target)
 {
     Sample sample;
     {
+        TripCount trips;
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("bench"));
         database.setDatabaseName(QString::fromStdString(target.connectionString));
         if (!database.open())
             throw std::runtime_error("QODBC: " + database.lastError().text().toStdString());
+        sample.connectTrips = trips.lap();
         resetPeakResident();
         const size_t before = residentBytes();
         const Stopwatch clock;
@@ -42,10 +44,12 @@ Sample readWithQtModel(const Target& target)
         const int first = std::min(50, model.rowCount());
         keep(readCells(model, 0, first));
         sample.firstMs = clock.milliseconds();
+        sample.firstTrips = trips.lap();
         while (model.canFetchMore())
             model.fetchMore();
         keep(readCells(model, first, model.rowCount()));
         sample.allMs = clock.milliseconds();
+        sample.restTrips = trips.lap();
         sample.rows = size_t(model.rowCount());
         sample.peakBytes = peakResidentBytes() - before;
     }

@@ -99,6 +99,9 @@ Sample medianOf(const std::vector<Sample>& samples)
     result.rows = size_t(of([](const Sample& s) { return double(s.rows); }));
     result.textBytes = size_t(of([](const Sample& s) { return double(s.textBytes); }));
     result.peakBytes = size_t(of([](const Sample& s) { return double(s.peakBytes); }));
+    result.connectTrips = size_t(of([](const Sample& s) { return double(s.connectTrips); }));
+    result.firstTrips = size_t(of([](const Sample& s) { return double(s.firstTrips); }));
+    result.restTrips = size_t(of([](const Sample& s) { return double(s.restTrips); }));
     return result;
 }
 
@@ -107,8 +110,8 @@ void printReadTable(const std::string& source, int runs, const std::vector<Resul
     std::printf("\n### Reading a table of 6 columns%s from %s (medians of %d runs)\n\n",
                 longValues ? ", one value in a hundred longer than its declared size," : "", source.c_str(), runs);
     std::printf("| rows | contender | first 50 rows | all rows | peak memory | first ÷ bare | all ÷ bare "
-                "| peak ÷ text | Qt first ÷ this | Qt all ÷ this | peak ÷ Qt peak |\n");
-    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "| peak ÷ text | Qt first ÷ this | Qt all ÷ this | peak ÷ Qt peak | round trips: connect + first + rest |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::vector<size_t> sizes;
     for (const Result& result : results) {
         if (std::find(sizes.begin(), sizes.end(), result.rows) == sizes.end())
@@ -129,16 +132,18 @@ void printReadTable(const std::string& source, int runs, const std::vector<Resul
             const Sample none;
             const Sample& b = bare ? bare->median : none;
             const Sample& q = qt ? qt->median : none;
-            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", count(rows).c_str(),
+            const std::string trips = std::to_string(m.connectTrips) + " + " + std::to_string(m.firstTrips) + " + "
+                                      + std::to_string(m.restTrips);
+            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", count(rows).c_str(),
                         title(result.contender), milliseconds(m.firstMs).c_str(), milliseconds(m.allMs).c_str(),
                         megabytes(m.peakBytes).c_str(), versus(bare, m.firstMs, b.firstMs).c_str(),
                         versus(bare, m.allMs, b.allMs).c_str(),
                         versus(bare, double(m.peakBytes), double(text)).c_str(),
                         versus(qt, q.firstMs, m.firstMs).c_str(), versus(qt, q.allMs, m.allMs).c_str(),
-                        versus(qt, double(m.peakBytes), double(q.peakBytes)).c_str());
+                        versus(qt, double(m.peakBytes), double(q.peakBytes)).c_str(), trips.c_str());
         }
         if (text > 0)
-            std::printf("| | *text of the cells* | | | %s | | | | | | |\n", megabytes(text).c_str());
+            std::printf("| | *text of the cells* | | | %s | | | | | | | |\n", megabytes(text).c_str());
     }
 
     const size_t smallest = sizes.empty() ? 0 : *std::min_element(sizes.begin(), sizes.end());

@@ -28,6 +28,8 @@ down() {
     kill "$(cat "$pidfile")" 2>/dev/null || true
     rm -f "$pidfile"
   done
+  # The forwarders' children, one per connection, may outlive the link.
+  pkill -f "^socat TCP-LISTEN:[0-9]+,bind=$near," 2>/dev/null || true
   ip link del kvnear 2>/dev/null || true
   ip netns del "$namespace" 2>/dev/null || true
   rm -rf "$dir/near" "$dir/far"

@@ -48,9 +48,20 @@ void TADOQuery::setSQL(const QStringList& lines)
     describe();
 }
 
+bool TADOQuery::mayHaveParameters() const
+{
+    return marked_.text.contains(u'?');
+}
+
 void TADOQuery::describe()
 {
     std::vector<odbc::ParameterDescription> described;
+    // Without a marker there is nothing to describe, and preparing would
+    // cost a round trip on a driver that prepares on the server.
+    if (!mayHaveParameters()) {
+        parameters_.clear();
+        return;
+    }
     // Describing is a courtesy: a driver or connection that cannot answer
     // leaves the parameters untyped, and running the statement reports
     // whatever is really wrong.
@@ -71,9 +82,14 @@ odbc::Statement TADOQuery::execute(odbc::Connection& connection)
     if (!StatementShape(marked_.text.toStdString(), odbc::dialectOf(connection).lexis).isPlainQuery())
         connection.noteSessionChange();
     odbc::Statement statement = connection.statement();
-    statement.prepare(marked_.text.toStdString());
-    bindNullParameters(statement, parameters_);
-    statement.execute();
+    if (mayHaveParameters()) {
+        statement.prepare(marked_.text.toStdString());
+        bindNullParameters(statement, parameters_);
+        statement.execute();
+    } else {
+        // Prepared and run in one request.
+        statement.execDirect(marked_.text.toStdString());
+    }
     if (!reachRowSet(statement))
         fail(QStringLiteral("CommandText does not return a result set"));
     return statement;

@@ -30,6 +30,8 @@ protected:
 
 private:
     void describe();
+    // Whether the text holds a "?" anywhere, a parameter marker perhaps.
+    bool mayHaveParameters() const;
 
     QStringList sql_;
     QString commandText_;

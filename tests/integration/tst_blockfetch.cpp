@@ -241,8 +241,9 @@ private slots:
         QCOMPARE(show(store.cell(39, 0)), QStringLiteral("40"));
     }
 
-    // Blocks grow fourfold from the first, until one carries about a
-    // megabyte of values; every row arrives once and in order across them.
+    // Blocks grow fourfold from the first, until one carries at least about
+    // a megabyte of values (more where the round trip is long beside it);
+    // every row arrives once and in order across them.
     void blocksGrowToAMegabyte()
     {
         makeMillionRows();
@@ -264,7 +265,8 @@ private slots:
         size_t bytes = 0;
         for (size_t row = 256 + 1024 + 4096; row < 256 + 1024 + 4096 + 16384; ++row)
             bytes += store.cell(row, 0).text.size() + store.cell(row, 1).text.size();
-        QCOMPARE(blocks[4], (size_t(1) << 20) / (bytes / 16384));
+        QVERIFY(blocks[4] >= (size_t(1) << 20) / (bytes / 16384));
+        QVERIFY(blocks[4] <= 4 * 16384);
         QVERIFY(blocks[5] >= blocks[4]);
     }
 

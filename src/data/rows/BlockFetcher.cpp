@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -34,18 +35,11 @@ constexpr size_t kHeadroomLimit = size_t(64) << 10;
 // value at a character boundary leaves up to this much of its buffer unused.
 constexpr size_t kCharacterTail = 3;
 // All column buffers of one block together; wider rows make the block shorter.
-constexpr size_t kBlockBudget = size_t(32) << 20;
+constexpr size_t kBlockBudget = size_t(16) << 20;
 // A null-only column needs its indicator only; the buffer is never looked at.
 constexpr size_t kNullOnlyWidth = 1;
 // Declared size 0: the driver does not know.
 constexpr size_t kUnknownChars = 255;
-// After the first block, each block asks for up to this many times the rows
-// of the one before, until a block carries about this many bytes of values:
-// where the driver fetches a block's rows in one round trip, a far server
-// then gives its rows at the link's speed, and the first rows still come in
-// one short trip.
-constexpr size_t kBlockGrowth = 4;
-constexpr size_t kGrowthBytes = size_t(1) << 20;
 
 size_t charsFor(const odbc::ColumnDescription& column)
 {
@@ -213,11 +207,16 @@ struct BlockFetcher::Buffers {
             bind(number);
     }
 
-    // Makes room for blocks of up to this many rows, for the blocks to come.
-    void allowRows(size_t wanted)
+    // Asks for this many rows in the blocks to come, or as many as the
+    // budget allows, making room where needed.
+    void askRows(size_t wanted)
     {
-        if (wanted <= blockRows)
+        if (wanted <= blockRows) {
+            const size_t granted = std::min(wanted, rowsForBudget());
+            if (granted != rows)
+                setRows(granted);
             return;
+        }
         blockRows = wanted;
         status.assign(blockRows, SQL_ROW_NOROW);
         setPointer(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
@@ -318,7 +317,8 @@ struct BlockFetcher::Buffers {
 BlockFetcher::BlockFetcher(odbc::Statement& statement, const std::vector<odbc::ColumnDescription>& columns,
                            std::vector<bool> nullOnly, odbc::CutValueReading cutValueReading, size_t blockRows,
                            bool floatsAsNumbers)
-    : statement_(statement), buffers_(std::make_unique<Buffers>(statement)), reading_(cutValueReading)
+    : statement_(statement), buffers_(std::make_unique<Buffers>(statement)), reading_(cutValueReading),
+      pace_(std::max<size_t>(blockRows, 1))
 {
     Buffers& buffers = *buffers_;
     callRows_ = std::max<size_t>(blockRows, 1);
@@ -355,7 +355,7 @@ BlockFetcher::~BlockFetcher()
     buffers_->release();
 }
 
-size_t BlockFetcher::fetchBlock(RowSink& store)
+size_t BlockFetcher::fetchBlock(RowSink& store, BlockPace::Reading reading)
 {
     if (failure_)
         std::rethrow_exception(failure_);
@@ -366,11 +366,15 @@ size_t BlockFetcher::fetchBlock(RowSink& store)
         throw std::invalid_argument("BlockFetcher: the row store has another column count");
     size_t appended = 0;
     size_t delivered = 0;
+    if (reading_ == odbc::CutValueReading::InBlock)
+        buffers.askRows(pace_.nextRows(reading));
     for (;;) {
         const size_t asked = buffers.rows;
         // Some drivers leave the count of the last block at the end.
         buffers.fetched = 0;
+        const auto started = std::chrono::steady_clock::now();
         const SQLRETURN rc = odbc::api().SQLFetch(statement_.handle());
+        const auto took = std::chrono::steady_clock::now() - started;
         if (rc == SQL_NO_DATA) {
             finish();
             break;
@@ -412,7 +416,7 @@ size_t BlockFetcher::fetchBlock(RowSink& store)
         delivered += fetched;
         buffers.growColumns();
         if (fetched == asked && reading_ == odbc::CutValueReading::InBlock)
-            buffers.allowRows(nextBlockRows(asked, blockBytes));
+            pace_.fullBlock(asked, blockBytes, took);
         // A full block may be followed by more rows. A short one ends the row
         // set: the next fetch only confirms the end, and is done at once so
         // that the cursor does not stay open until the next block is asked for.
@@ -427,13 +431,6 @@ size_t BlockFetcher::fetchBlock(RowSink& store)
         }
     }
     return appended;
-}
-
-size_t BlockFetcher::nextBlockRows(size_t rows, size_t bytes)
-{
-    const size_t bytesPerRow = std::max<size_t>(bytes / std::max<size_t>(rows, 1), 1);
-    const size_t forBytes = std::max<size_t>(kGrowthBytes / bytesPerRow, 1);
-    return std::max(rows, std::min(rows * kBlockGrowth, forBytes));
 }
 
 std::exception_ptr BlockFetcher::rowError(size_t rowInBlock) const

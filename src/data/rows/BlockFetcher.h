@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/rows/BlockPace.h"
 #include "odbc/dialect/Dialect.h"
 #include "odbc/Statement.h"
 
@@ -37,19 +38,17 @@ public:
     // than asked for is the last, so the end is confirmed in the same call.
     // A value longer than its column's buffer is read again whole and makes
     // the column's buffer wider for the blocks after it (blocks get fewer
-    // rows when the buffers would pass 32 MiB). Throws OdbcError, and
+    // rows when the buffers would pass 16 MiB). Throws OdbcError, and
     // Exception when a value read again does not continue the one cut. A row
     // the driver could not read ends the reading after the rows before it:
     // this call and every later one throw that row's diagnostics, or a
     // message of its own where the driver gave none, and the cursor is
     // closed.
-    size_t fetchBlock(RowSink& store);
+    // Where the driver fetches a block at once, the blocks' sizes follow the
+    // pace learned so far for this reading; the column buffers' budget may
+    // grant fewer rows.
+    size_t fetchBlock(RowSink& store, BlockPace::Reading reading = BlockPace::Reading::Bulk);
     bool atEnd() const { return atEnd_; }
-    // Rows the block after a full one of these rows and value bytes asks
-    // for, where a block is fetched at once: four times as many, up to about
-    // a megabyte of values, never fewer. The column buffers' budget may
-    // grant fewer.
-    static size_t nextBlockRows(size_t rows, size_t bytes);
     // Rows read from the driver and appended so far.
     size_t rowsFetched() const { return rowsFetched_; }
 
@@ -69,6 +68,7 @@ private:
     odbc::Statement& statement_;
     std::unique_ptr<Buffers> buffers_;
     odbc::CutValueReading reading_;
+    BlockPace pace_;
     // Rows the driver delivered, rows without data included.
     size_t driverRows_ = 0;
     // Why the reading ended early, thrown again by every later call.

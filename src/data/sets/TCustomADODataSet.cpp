@@ -98,7 +98,7 @@ std::vector<TField> TCustomADODataSet::openCursor()
         fetcher_ = std::make_unique<BlockFetcher>(*statement_, described, std::move(nullOnly),
                                                   dialect.cutValueReading, dialect.blockRows,
                                                   dialect.floatsReadAsNumbers);
-        if (fetchBlock())
+        if (fetchBlock(BlockPace::Reading::Slice))
             idleReader_.start();
         return makeFields();
     } catch (...) {
@@ -204,12 +204,12 @@ void TCustomADODataSet::stopReading() noexcept
         statement_->closeCursor();
 }
 
-bool TCustomADODataSet::fetchBlock()
+bool TCustomADODataSet::fetchBlock(BlockPace::Reading reading)
 {
     if (!fetcher_)
         return false;
     try {
-        fetcher_->fetchBlock(wholeSink_ ? *wholeSink_ : *store_);
+        fetcher_->fetchBlock(wholeSink_ ? *wholeSink_ : *store_, reading);
     } catch (...) {
         readFailure_ = std::current_exception();
         stopReading();
@@ -225,11 +225,11 @@ bool TCustomADODataSet::fetchBlock()
 // Reads blocks while more are wanted; the rows that arrived are reported
 // also when a block fails.
 template <typename MoreWanted>
-void TCustomADODataSet::readWhile(MoreWanted moreWanted)
+void TCustomADODataSet::readWhile(BlockPace::Reading reading, MoreWanted moreWanted)
 {
     const qsizetype first = storedRowCount();
     try {
-        while (moreWanted() && fetchBlock()) {
+        while (moreWanted() && fetchBlock(reading)) {
         }
     } catch (...) {
         rowsArrived(first, storedRowCount() - first);
@@ -245,7 +245,7 @@ void TCustomADODataSet::readSlice()
     try {
         if (!undecidedForLostConnection_)
             decideWriter();
-        readWhile([&] { return !slice.hasExpired(sliceMilliseconds); });
+        readWhile(BlockPace::Reading::Slice, [&] { return !slice.hasExpired(sliceMilliseconds); });
     } catch (const std::exception& error) {
         emit readFailed(QString::fromUtf8(error.what()));
     }
@@ -265,12 +265,13 @@ bool TCustomADODataSet::allRowsRead() const
 
 void TCustomADODataSet::fetchAll()
 {
-    readWhile([] { return true; });
+    readWhile(BlockPace::Reading::Bulk, [] { return true; });
 }
 
 bool TCustomADODataSet::ensureRow(qsizetype storedRow)
 {
-    readWhile([&] { return storedRow >= storedRowCount(); });
+    // A row a little further on comes in small blocks, at once.
+    readWhile(BlockPace::Reading::Slice, [&] { return storedRow >= storedRowCount(); });
     return storedRow < storedRowCount();
 }
 

@@ -97,9 +97,9 @@ private:
     void shiftUnfound(qsizetype from, qsizetype by);
     std::vector<std::pair<qsizetype, Unfound>>::const_iterator unfoundAt(qsizetype storedRow) const;
     // Reads one more block; false at the end.
-    bool fetchBlock();
+    bool fetchBlock(BlockPace::Reading reading);
     template <typename MoreWanted>
-    void readWhile(MoreWanted moreWanted);
+    void readWhile(BlockPace::Reading reading, MoreWanted moreWanted);
     void readSlice();
     void stopReading() noexcept;
 
