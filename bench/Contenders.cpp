@@ -4,6 +4,8 @@ Contender contenderNamed(const std::string& name)
 {
     if (name == "korvalo")
         return readWithKorvalo;
+    if (name == "table")
+        return readTableWithKorvalo;
     if (name == "bare")
         return readWithBareOdbc;
     if (name == "native")

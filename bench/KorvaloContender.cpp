@@ -2,6 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/NameList.h"
+#include "catalogue/TADOTable.h"
 #include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 
@@ -37,37 +38,50 @@ void connect(TADOConnection& connection, const Target& target)
     connection.open();
 }
 
-} // namespace
-
-Sample readWithKorvalo(const Target& target)
+// Opens the data set as the window does and reads every row.
+template <typename DataSet, typename Choose>
+Sample readWith(const Target& target, Choose choose)
 {
     Sample sample;
     TripCount trips;
     TADOConnection connection;
     connect(connection, target);
     sample.connectTrips = trips.lap();
-    TADOQuery query(connection);
-    query.setSQL({QString::fromStdString(target.query())});
+    DataSet dataSet(connection);
+    choose(dataSet);
     resetPeakResident();
     const size_t before = residentBytes();
     const Stopwatch clock;
-    query.open();
-    const qsizetype first = std::min<qsizetype>(50, query.recordCount());
-    sample.textBytes = readCells(query, 0, first);
+    dataSet.open();
+    const qsizetype first = std::min<qsizetype>(50, dataSet.recordCount());
+    sample.textBytes = readCells(dataSet, 0, first);
     sample.firstMs = clock.milliseconds();
     sample.firstTrips = trips.lap();
     // What the window's first idle moment does where it waits that long:
     // works out whether the rows can be changed. It counts in all rows.
-    query.canModify();
-    query.fetchAll();
+    dataSet.canModify();
+    dataSet.fetchAll();
     sample.allMs = clock.milliseconds();
     sample.restTrips = trips.lap();
     // Every row is in hand now; reading the rest of the cells back only
     // checks that they hold the text the driver gave, outside the timing.
-    sample.textBytes += readCells(query, first, query.recordCount());
-    sample.rows = size_t(query.recordCount());
+    sample.textBytes += readCells(dataSet, first, dataSet.recordCount());
+    sample.rows = size_t(dataSet.recordCount());
     sample.peakBytes = peakResidentBytes() - before;
     return sample;
+}
+
+} // namespace
+
+Sample readWithKorvalo(const Target& target)
+{
+    return readWith<TADOQuery>(target, [&](TADOQuery& query) { query.setSQL({QString::fromStdString(target.query())}); });
+}
+
+// As a click on the table's name in the list opens it.
+Sample readTableWithKorvalo(const Target& target)
+{
+    return readWith<TADOTable>(target, [&](TADOTable& table) { table.setTableName(QString::fromStdString(target.table)); });
 }
 
 Sample listWithKorvalo(const Target& target)

@@ -58,6 +58,8 @@ const char* title(const std::string& contender)
 {
     if (contender == "korvalo")
         return "Korvalo data layer";
+    if (contender == "table")
+        return "Korvalo table data set (a click on its name)";
     if (contender == "bare")
         return "bare ODBC block fetch";
     if (contender == "native")

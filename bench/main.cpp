@@ -27,7 +27,7 @@ struct Options {
     // 0: 5 runs up to 100,000 rows, 3 above.
     int runs = 0;
     std::vector<std::string> sources;
-    std::vector<std::string> contenders{"korvalo", "bare", "native", "qt"};
+    std::vector<std::string> contenders{"korvalo", "table", "bare", "native", "qt"};
     size_t tables = 10000;
     std::string dataFolder = "bench-data";
     // Tables with one value in a hundred longer than its declared size.
@@ -54,7 +54,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: korvalo_bench [--sizes N,N,...] [--10m] [--100m] [--runs N] [--sources SQLite,PostgreSQL,MariaDB]\n"
-                 "                     [--contenders korvalo,bare,native,qt] [--tables N] [--data FOLDER] [--long] [--export]\n"
+                 "                     [--contenders korvalo,table,bare,native,qt] [--tables N] [--data FOLDER] [--long] [--export]\n"
                  "--sizes none leaves out the reads, --tables 0 the catalogue; --100m reads 100,000,000 rows from\n"
                  "SQLite with the data layer and the bare loop only. --long reads tables with one value in a\n"
                  "hundred longer than its declared size. --export saves 1,000,000 rows as CSV, beside each data\n"
@@ -129,7 +129,7 @@ std::vector<Result> readTable(const Options& options, const Source& source, size
     ensureTable(tableTarget(source, rows, options.dataFolder, options.longValues));
     std::vector<std::string> contenders;
     for (const std::string& contender : options.contenders) {
-        const bool huge = rows >= kHugeRows && contender != "korvalo" && contender != "bare";
+        const bool huge = rows >= kHugeRows && contender != "korvalo" && contender != "table" && contender != "bare";
         if ((contender != "native" || source.kind == Source::Kind::SQLite) && !huge)
             contenders.push_back(contender);
     }

@@ -44,18 +44,20 @@ private slots:
         QTest::addColumn<qint64>("perRowNanoseconds");
         QTest::addColumn<int>("bytesPerRow");
         QTest::addColumn<std::vector<size_t>>("expected");
-        // On loopback a megabyte of values a block is enough: the request's
-        // fixed cost is small beside its rows.
+        // On loopback a megabyte of values a block is enough: a block of
+        // 1,024 rows took 1.1 ms, so the fixed cost is under a tenth of the
+        // megabyte's 13 ms.
         QTest::newRow("loopback") << qint64(100) << qint64(1000) << 80
                                   << std::vector<size_t>{256, 1024, 4096, 13107, 13107, 13107};
-        // At 40 ms a round trip, blocks grow fourfold past the megabyte until
-        // the round trip is a tenth of the block's time (9 × 40 ms / 3.4 µs).
-        QTest::newRow("40 ms round trip") << qint64(40000) << qint64(3400) << 80
-                                          << std::vector<size_t>{256, 1024, 4096, 16384, 65536, 105882, 105882};
-        // Wide rows on a slow link: the megabyte is 524 rows, the time
-        // 9 × 10 ms / 20 µs = 4,500 rows.
-        QTest::newRow("wide rows") << qint64(10000) << qint64(20000) << 2000
-                                   << std::vector<size_t>{256, 524, 2096, 4500, 4500};
+        // At 40 ms a round trip, blocks double past the megabyte while a row
+        // gets a tenth quicker: 6.45, 4.93, 4.16 µs, then 3.78 (9 % only),
+        // and the reading goes back to the last size that paid.
+        QTest::newRow("40 ms round trip")
+            << qint64(40000) << qint64(3400) << 80
+            << std::vector<size_t>{256, 1024, 4096, 13107, 26214, 52428, 104856, 52428, 52428};
+        // Wide rows: a megabyte is 524 rows.
+        QTest::newRow("wide rows on a slow link") << qint64(10000) << qint64(20000) << 2000
+                                                  << std::vector<size_t>{256, 524, 1048, 2096, 4192, 2096, 2096};
     }
     void bulkBlocks()
     {
@@ -67,20 +69,19 @@ private slots:
                         size_t(bytesPerRow)};
         BlockPace pace(256);
         QCOMPARE(blocks(pace, link, BlockPace::Reading::Bulk, int(expected.size())), expected);
-        QCOMPARE(pace.fixedCost(), link.fixed);
-        QCOMPARE(pace.costPerRow(), link.perRow);
     }
 
-    // Idle reading asks for rows that take about 40 ms beyond the round trip,
-    // never more than a bulk block, never fewer than the first block; and it
-    // does not make the bulk blocks smaller.
+    // Idle reading asks for rows that take about 40 ms at the quickest time
+    // a row took, never more than a bulk block, never fewer than the first
+    // block; and it leaves the bulk blocks as they were.
     void sliceBlocks_data()
     {
         QTest::addColumn<qint64>("fixedMicroseconds");
         QTest::addColumn<qint64>("perRowNanoseconds");
         QTest::addColumn<size_t>("slice");
         QTest::newRow("loopback: a bulk block is quick") << qint64(100) << qint64(1000) << size_t(13107);
-        QTest::newRow("40 ms round trip") << qint64(40000) << qint64(3400) << size_t(11764);
+        // 40 ms ÷ 3.78 µs, the time a row took in the largest block.
+        QTest::newRow("40 ms round trip") << qint64(40000) << qint64(3400) << size_t(10577);
         QTest::newRow("a slow link") << qint64(40000) << qint64(400000) << size_t(256);
     }
     void sliceBlocks()
@@ -90,23 +91,27 @@ private slots:
         QFETCH(size_t, slice);
         const Link link{std::chrono::microseconds(fixedMicroseconds), nanoseconds(perRowNanoseconds), 80};
         BlockPace pace(256);
-        blocks(pace, link, BlockPace::Reading::Bulk, 8);
+        blocks(pace, link, BlockPace::Reading::Bulk, 10);
         const size_t bulk = pace.nextRows(BlockPace::Reading::Bulk);
         QCOMPARE(blocks(pace, link, BlockPace::Reading::Slice, 3), std::vector<size_t>(3, slice));
         QCOMPARE(pace.nextRows(BlockPace::Reading::Bulk), bulk);
     }
 
-    // Times that contradict the model (a larger block quicker than a smaller
-    // one, as when the driver had the rows at hand) give no time per row:
-    // blocks then grow by their bytes alone, and idle reading uses them.
-    void quickerLargerBlock()
+    // A doubled block whose rows came no quicker, as where the server or the
+    // client is the limit, sends the reading back to the size before.
+    void doublingThatDoesNotPay()
     {
         BlockPace pace(256);
-        pace.fullBlock(256, 256 * 80, 50ms);
-        pace.fullBlock(1024, 1024 * 80, 10ms);
-        QCOMPARE(pace.costPerRow(), 0ns);
-        QCOMPARE(pace.nextRows(BlockPace::Reading::Bulk), size_t(4096));
-        QCOMPARE(pace.nextRows(BlockPace::Reading::Slice), size_t(4096));
+        pace.fullBlock(256, 256 * 80, 1ms);
+        pace.fullBlock(1024, 1024 * 80, 50ms);
+        pace.fullBlock(4096, 4096 * 80, 55ms);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Bulk), size_t(13107));
+        pace.fullBlock(13107, 13107 * 80, 60ms);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Bulk), size_t(26214));
+        pace.fullBlock(26214, 26214 * 80, 125ms);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Bulk), size_t(13107));
+        pace.fullBlock(13107, 13107 * 80, 20ms);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Bulk), size_t(13107));
     }
 };
 

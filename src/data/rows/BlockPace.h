@@ -7,12 +7,11 @@
 // before it, where the driver fetches a block's rows in one request. The
 // first block stays small, so the first rows come in one short trip. After
 // it, each block asks for four times as many rows until a block carries about
-// a megabyte of values. Beyond that, a block read in bulk (to the end, or to
-// a file) grows while the request's fixed cost, the round trip, is more than
-// a tenth of its time; a block read in idle time stays small enough to take
-// about 40 ms beyond that fixed cost, so the window is never held longer.
-// The fixed cost and the cost per row are told apart by two full blocks of
-// different sizes.
+// a megabyte of values. Where the request's fixed cost, the round trip, may
+// still be a large share of such a block's time, blocks read in bulk (to the
+// end, or to a file) double while that makes a row at least a tenth quicker.
+// A block read in idle time stays small enough to take about 40 ms beyond
+// the fixed cost, so the window is never held much longer than a round trip.
 class BlockPace {
 public:
     enum class Reading { Bulk, Slice };
@@ -26,22 +25,20 @@ public:
     // Rows the next block asks for; never fewer than the first block's.
     size_t nextRows(Reading reading) const;
 
-    // The fixed cost of one request and the cost of one row, once two full
-    // blocks of different sizes told them; both zero before.
-    std::chrono::nanoseconds fixedCost() const { return fixed_; }
-    std::chrono::nanoseconds costPerRow() const { return perRow_; }
-
 private:
-    struct Block {
-        size_t rows = 0;
-        std::chrono::nanoseconds took{};
-    };
+    enum class Phase { Fourfold, Doubling, Settled };
 
     size_t firstRows_;
     size_t bulkRows_;
-    // The two largest sizes of full block seen, the larger first.
-    Block largest_;
-    Block second_;
-    std::chrono::nanoseconds fixed_{};
-    std::chrono::nanoseconds perRow_{};
+    Phase phase_ = Phase::Fourfold;
+    // The time of the smallest block past the first, which may have come
+    // from the driver's cache: a bound on the fixed cost.
+    double fixedBound_ = 0;
+    size_t fixedBoundRows_ = 0;
+    // The quickest time per row of a block past the first, in nanoseconds: a
+    // bound on the cost of a row alone.
+    double quickestPerRow_ = 0;
+    // The size doubling started from or last kept, and its time per row.
+    size_t keptRows_ = 0;
+    double keptPerRow_ = 0;
 };
