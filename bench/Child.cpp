@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -32,6 +33,12 @@ bool isChildRun(int argc, char** argv)
 int runChild(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // The window's process always has threads beside its own (the display
+    // connection's), and so does the data layer's once its row store runs
+    // one: the C library's locks then cost atomic operations, and the
+    // SQLite library takes them for each value. Every contender is measured
+    // so, not only those that happen to start a thread.
+    std::thread([] {}).join();
     odbc::ensureUtf8Ctype();
     try {
         odbc::Environment environment(KORVALO_ODBC_LIBRARY);

@@ -221,15 +221,15 @@ void printExportTable(const std::vector<ExportResult>& results)
 {
     const size_t runs = results.empty() ? 0 : results.front().korvalo.size();
     std::printf("\n### Saving rows as CSV (medians of %zu runs, fastest–slowest in brackets)\n\n", runs);
-    std::printf("| source | rows | Korvalo | the data source's client | tool | Korvalo ÷ tool (target ≤ 1.30) "
+    std::printf("| source | table | rows | Korvalo | the data source's client | tool | Korvalo ÷ tool (target ≤ 1.30) "
                 "| peak growth (target < 64 MB) | file | bare ODBC loop, nothing written | Korvalo ÷ bare |\n");
-    std::printf("|---|---:|---:|---:|---|---:|---:|---:|---:|---:|\n");
+    std::printf("|---|---|---:|---:|---:|---|---:|---:|---:|---:|---:|\n");
     for (const ExportResult& result : results) {
         const Sample korvalo = medianOf(result.korvalo);
         const Sample tool = medianOf(result.tool);
         const Sample bare = medianOf(result.bare);
-        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", result.source.c_str(),
-                    count(result.rows).c_str(), timeSpread(result.korvalo).c_str(), timeSpread(result.tool).c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", result.source.c_str(),
+                    result.remarks ? "six columns and remarks" : "six columns", count(result.rows).c_str(), timeSpread(result.korvalo).c_str(), timeSpread(result.tool).c_str(),
                     toolOf(result.source), ratio(korvalo.allMs / tool.allMs).c_str(),
                     megabytes(korvalo.peakBytes).c_str(), megabytes(korvalo.textBytes).c_str(),
                     timeSpread(result.bare).c_str(), ratio(korvalo.allMs / bare.allMs).c_str());

@@ -34,6 +34,8 @@ void printCatalogueTable(size_t tables, int runs, const std::vector<CatalogueRes
 struct ExportResult {
     std::string source;
     size_t rows = 0;
+    // The six columns, or with a seventh of long remarks.
+    bool remarks = false;
     std::vector<Sample> korvalo;
     std::vector<Sample> tool;
     std::vector<Sample> bare;

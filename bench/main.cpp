@@ -179,11 +179,11 @@ CatalogueResult listTables(const Options& options, const Source& source, int run
 // Korvalo's save, the data source's client and the bare ODBC loop (the
 // driver's limit: every row fetched, nothing written) take turns, each run
 // in the other order.
-ExportResult exportTable(const Options& options, const Source& source)
+ExportResult exportTable(const Options& options, const Source& source, bool remarks)
 {
-    std::fprintf(stderr, "bench: %s, %zu rows with remarks: making the data if needed\n", source.name.c_str(),
-                 kExportRows);
-    ensureTable(tableTarget(source, kExportRows, options.dataFolder, false, true));
+    std::fprintf(stderr, "bench: %s, %zu rows%s: making the data if needed\n", source.name.c_str(), kExportRows,
+                 remarks ? " with remarks" : "");
+    ensureTable(tableTarget(source, kExportRows, options.dataFolder, false, remarks));
     const int runs = options.runs > 0 ? options.runs : 5;
     std::vector<Sample> korvalo;
     std::vector<Sample> tool;
@@ -192,7 +192,7 @@ ExportResult exportTable(const Options& options, const Source& source)
         std::fprintf(stderr, "bench: %s, saving as CSV: run %d of %d\n", source.name.c_str(), run + 1, runs);
         const auto save = [&](const char* contender) {
             ChildRun child{contender, source.name, kExportRows, options.dataFolder};
-            child.remarks = true;
+            child.remarks = remarks;
             return spawnChild(child);
         };
         if (run % 2 == 0) {
@@ -213,7 +213,7 @@ ExportResult exportTable(const Options& options, const Source& source)
         if (sizes < 0.9 || sizes > 1.1)
             throw std::runtime_error("the saved files differ in size too much");
     }
-    return {source.name, kExportRows, korvalo, tool, bare};
+    return {source.name, kExportRows, remarks, korvalo, tool, bare};
 }
 
 } // namespace
@@ -231,7 +231,8 @@ int main(int argc, char** argv)
         if (options.exportRows) {
             std::vector<ExportResult> results;
             for (const Source& source : sources)
-                results.push_back(exportTable(options, source));
+                for (const bool remarks : {false, true})
+                    results.push_back(exportTable(options, source, remarks));
             printExportTable(results);
             return 0;
         }

@@ -372,9 +372,12 @@ size_t BlockFetcher::fetchBlock(RowSink& store, BlockPace::Reading reading)
         const size_t asked = buffers.rows;
         // Some drivers leave the count of the last block at the end.
         buffers.fetched = 0;
-        const auto started = std::chrono::steady_clock::now();
+        // Only blocks fetched at once are timed, for their pace: a clock
+        // read for each row would cost more than the row.
+        const bool timed = reading_ == odbc::CutValueReading::InBlock;
+        const auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         const SQLRETURN rc = odbc::api().SQLFetch(statement_.handle());
-        const auto took = std::chrono::steady_clock::now() - started;
+        const auto took = timed ? std::chrono::steady_clock::now() - started : std::chrono::nanoseconds(0);
         if (rc == SQL_NO_DATA) {
             finish();
             break;
