@@ -9,19 +9,20 @@
 namespace {
 
 std::atomic<size_t> trips{0};
-// Whether data arrived since the last send: the next send starts a trip.
-std::atomic<bool> answered{true};
+// Whether something was sent since data last arrived: the next data to
+// arrive ends a trip. A message that gets no answer (closing a prepared
+// statement) rides along with the next request.
+std::atomic<bool> asked{false};
 
 void sent()
 {
-    if (answered.exchange(false))
-        ++trips;
+    asked = true;
 }
 
 ssize_t received(ssize_t bytes)
 {
-    if (bytes > 0)
-        answered = true;
+    if (bytes > 0 && asked.exchange(false))
+        ++trips;
     return bytes;
 }
 
