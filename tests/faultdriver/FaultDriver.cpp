@@ -17,6 +17,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,7 @@ struct Injected {
     bool lost = false;
     FaultPlan::Effect effect = FaultPlan::Effect::Fail;
     long row = 1;
+    long delayMilliseconds = 0;
     // What the call returns, and the row of the rowset the record is about.
     SQLRETURN returnCode = SQL_ERROR;
     SQLLEN rowNumber = SQL_NO_ROW_NUMBER;
@@ -146,7 +149,8 @@ bool shouldFail(const char* function, SQLSMALLINT type, SQLHANDLE handle, long a
     }
     for (FaultPlan* plan : plans) {
         if (plan && plan->fails(function, attribute, value)) {
-            injected = {plan->state, plan->messageFor(function), plan->diagnosticsLost, plan->effect, plan->row};
+            injected = {plan->state, plan->messageFor(function), plan->diagnosticsLost, plan->effect, plan->row,
+                        plan->delayMilliseconds};
             if (plan->effect == FaultPlan::Effect::Warning || plan->effect == FaultPlan::Effect::CutLength)
                 injected.state = "01004";
             return true;
@@ -615,8 +619,10 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt)
     const bool matched = shouldFail("SQLFetch", SQL_HANDLE_STMT, stmt, -1, 0, injected);
     if (matched && injected.effect == FaultPlan::Effect::Fail)
         return inject(stmt, std::move(injected));
+    if (matched && injected.effect == FaultPlan::Effect::Delay)
+        std::this_thread::sleep_for(std::chrono::milliseconds(injected.delayMilliseconds));
     const SQLRETURN rc = FORWARD(SQLFetch, stmt);
-    if (!matched || !SQL_SUCCEEDED(rc))
+    if (!matched || !SQL_SUCCEEDED(rc) || injected.effect == FaultPlan::Effect::Delay)
         return rc;
     return afterFetch(stmt, std::move(injected));
 }

@@ -143,11 +143,14 @@ std::pair<FaultPlan, std::string> FaultPlan::parse(const std::string& connection
                                                                   {"ROWERROR", Effect::RowError},
                                                                   {"WARNING", Effect::Warning},
                                                                   {"CUTLENGTH", Effect::CutLength},
-                                                                  {"OTHERROWS", Effect::OtherRows}};
+                                                                  {"OTHERROWS", Effect::OtherRows},
+                                                                  {"DELAY", Effect::Delay}};
             auto found = effects.find(upper(value));
             plan.effect = found != effects.end() ? found->second : Effect::Fail;
         } else if (key == "FAULTROW") {
             plan.row = std::max(1L, std::strtol(value.c_str(), nullptr, 10));
+        } else if (key == "FAULTDELAY") {
+            plan.delayMilliseconds = std::max(0L, std::strtol(value.c_str(), nullptr, 10));
         } else if (key == "FAULTMESSAGE") {
             plan.message = value;
         } else if (key == "FAULTMODE") {

@@ -17,7 +17,7 @@ namespace faultdriver {
 //     counted over the calls the targets match.
 //   FAULTMESSAGE=text                              (default by state)
 //   FAULTDIAG=lost   the failures leave no diagnostic record to read
-//   FAULTEFFECT=fail|rowerror|warning|cutlength|otherrows   (default fail)
+//   FAULTEFFECT=fail|rowerror|warning|cutlength|otherrows|delay (default fail)
 //     what a matched call does instead of failing:
 //     rowerror   SQLFetch: the row FAULTROW of the rowset (1-based, default 1;
 //                the last one fetched if fewer came) fails alone: its status
@@ -31,8 +31,10 @@ namespace faultdriver {
 //     otherrows  SQLExecDirect, SQLPrepare: a SELECT executed before (since
 //                the driver was loaded or last armed; a prepared one counts
 //                once executed) runs again without its first row
+//     delay      SQLFetch: waits FAULTDELAY milliseconds (default 40) before
+//                passing the call on, as a server a round trip away would
 struct FaultPlan {
-    enum class Effect { Fail, RowError, Warning, CutLength, OtherRows };
+    enum class Effect { Fail, RowError, Warning, CutLength, OtherRows, Delay };
 
     struct Target {
         std::string function;
@@ -45,6 +47,7 @@ struct FaultPlan {
     bool diagnosticsLost = false;
     Effect effect = Effect::Fail;
     long row = 1;
+    long delayMilliseconds = 40;
     bool fromOn = false;
     long number = 1;
     long matched = 0;

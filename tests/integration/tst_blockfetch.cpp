@@ -7,6 +7,7 @@
 #include "odbc/OdbcError.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
+#include "support/FaultDriver.h"
 
 #include <QTest>
 
@@ -268,6 +269,53 @@ private slots:
         QVERIFY(blocks[4] >= (size_t(1) << 20) / (bytes / 16384));
         QVERIFY(blocks[4] <= 4 * 16384);
         QVERIFY(blocks[5] >= blocks[4]);
+    }
+
+    // A server a round trip away (every fetch waits 20 ms in the fault
+    // driver in front of the real one): blocks read in bulk grow past a
+    // megabyte, idle slices ask for fewer rows, so the driver's cursor is
+    // read in blocks that grow and shrink; every row arrives once and in
+    // order across them.
+    void blocksGrowAndShrinkFromAFarServer()
+    {
+        if (currentDriver() != Driver::PostgreSQL)
+            QSKIP("the streaming driver fetches a block a round trip; the others read the result at once");
+        makeMillionRows();
+        const QString real = database().connectionString().section(QStringLiteral("DRIVER={"), 1).section(u'}', 0, 0);
+        qputenv("KORVALO_FAULT_TARGET", real.toUtf8());
+        odbc::Connection far(*odbc::Environment::instance());
+        // The fault driver's name hides the streaming settings' driver.
+        far.open(faultdriver::connectionString(database(), QStringLiteral("UseDeclareFetch=1;Fetch=1000;FAULT=SQLFetch;"
+                                                                          "FAULTEFFECT=delay;FAULTDELAY=20;"
+                                                                          "FAULTMODE=always"))
+                     .toStdString());
+        odbc::Statement statement = far.statement();
+        statement.execDirect("SELECT id, name FROM big ORDER BY id");
+        BlockFetcher fetcher(statement, statement.describeColumns(), {false, false}, blocksAsAsked());
+        RowStore store(2);
+        std::vector<std::pair<BlockPace::Reading, size_t>> blocks;
+        for (int turn = 0; !fetcher.atEnd(); ++turn) {
+            const auto reading = turn % 3 == 2 ? BlockPace::Reading::Slice : BlockPace::Reading::Bulk;
+            blocks.emplace_back(reading, fetcher.fetchBlock(store, reading));
+        }
+        QCOMPARE(store.rowCount(), size_t(1000000));
+        for (size_t row = 0; row < store.rowCount(); ++row) {
+            if (show(store.cell(row, 0)) != QString::number(row + 1))
+                QFAIL(qPrintable(QStringLiteral("row %1 holds id %2").arg(row + 1).arg(show(store.cell(row, 0)))));
+        }
+        size_t bytes = 0;
+        for (size_t row = 0; row < 1000; ++row)
+            bytes += store.cell(row, 0).text.size() + store.cell(row, 1).text.size();
+        const size_t megabyteRows = (size_t(1) << 20) / (bytes / 1000);
+        size_t largest = 0;
+        bool shrank = false;
+        for (size_t block = 1; block + 1 < blocks.size(); ++block) {
+            largest = std::max(largest, blocks[block].second);
+            shrank = shrank || (blocks[block].first == BlockPace::Reading::Slice && blocks[block].second < blocks[block - 1].second);
+        }
+        QVERIFY2(largest > megabyteRows, qPrintable(QStringLiteral("largest block %1 rows, a megabyte %2")
+                                                         .arg(largest).arg(megabyteRows)));
+        QVERIFY(shrank);
     }
 
     // An empty row set ends at the first call.
