@@ -275,7 +275,9 @@ private slots:
     // driver in front of the real one): blocks read in bulk grow past a
     // megabyte, idle slices ask for fewer rows, so the driver's cursor is
     // read in blocks that grow and shrink; every row arrives once and in
-    // order across them.
+    // order across them. The names come as text, whose first buffer would
+    // hold too few rows for such blocks: it narrows to the names, and the
+    // long text of the last row still arrives whole.
     void blocksGrowAndShrinkFromAFarServer()
     {
         if (currentDriver() != Driver::PostgreSQL)
@@ -290,7 +292,8 @@ private slots:
                                                                           "FAULTMODE=always"))
                      .toStdString());
         odbc::Statement statement = far.statement();
-        statement.execDirect("SELECT id, name FROM big ORDER BY id");
+        statement.execDirect("SELECT id, CAST(name AS text) AS name FROM big "
+                             "UNION ALL SELECT 1000001, repeat('long text ', 1000) ORDER BY 1");
         BlockFetcher fetcher(statement, statement.describeColumns(), {false, false}, blocksAsAsked());
         RowStore store(2);
         std::vector<std::pair<BlockPace::Reading, size_t>> blocks;
@@ -298,11 +301,13 @@ private slots:
             const auto reading = turn % 3 == 2 ? BlockPace::Reading::Slice : BlockPace::Reading::Bulk;
             blocks.emplace_back(reading, fetcher.fetchBlock(store, reading));
         }
-        QCOMPARE(store.rowCount(), size_t(1000000));
+        QCOMPARE(store.rowCount(), size_t(1000001));
         for (size_t row = 0; row < store.rowCount(); ++row) {
             if (show(store.cell(row, 0)) != QString::number(row + 1))
                 QFAIL(qPrintable(QStringLiteral("row %1 holds id %2").arg(row + 1).arg(show(store.cell(row, 0)))));
         }
+        QCOMPARE(show(store.cell(999999, 1)), QStringLiteral("Customer 0"));
+        QCOMPARE(show(store.cell(1000000, 1)), QStringLiteral("long text ").repeated(1000));
         size_t bytes = 0;
         for (size_t row = 0; row < 1000; ++row)
             bytes += store.cell(row, 0).text.size() + store.cell(row, 1).text.size();

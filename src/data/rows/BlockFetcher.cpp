@@ -135,6 +135,8 @@ struct BlockFetcher::Buffers {
         std::vector<SQLLEN> indicators;
         // Room a value of the last block asked for; 0 when all fitted.
         size_t wanted = 0;
+        // The longest value read so far, in bytes.
+        size_t longest = 0;
         // The length the driver gave for the row's cut value; 0 when unknown.
         size_t cutLength = 0;
         // The row's value read again whole, which its cell points at.
@@ -211,22 +213,42 @@ struct BlockFetcher::Buffers {
     // budget allows, making room where needed.
     void askRows(size_t wanted)
     {
-        if (wanted <= blockRows) {
-            const size_t granted = std::min(wanted, rowsForBudget());
-            if (granted != rows)
-                setRows(granted);
-            return;
+        if (wanted > rowsForBudget())
+            fitColumns();
+        if (wanted > blockRows) {
+            blockRows = wanted;
+            status.assign(blockRows, SQL_ROW_NOROW);
+            setPointer(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
+            for (Column& column : columns) {
+                column.indicators.assign(blockRows, SQL_NULL_DATA);
+                column.dataRows = 0;
+            }
         }
-        blockRows = wanted;
-        status.assign(blockRows, SQL_ROW_NOROW);
-        setPointer(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
+        const size_t granted = std::min(wanted, rowsForBudget());
+        if (granted != rows)
+            setRows(granted);
+        for (size_t number = 0; number < columns.size(); ++number) {
+            if (columns[number].dataRows < rows)
+                bind(number);
+        }
+    }
+
+    // Where the budget grants fewer rows than wanted: narrows the text
+    // columns to twice the longest value read so far (a declared size of
+    // thousands of characters holding short words), so that it grants more.
+    // A longer value later is read again whole and widens its column, as it
+    // would from the start.
+    void fitColumns()
+    {
         for (Column& column : columns) {
-            column.indicators.assign(blockRows, SQL_NULL_DATA);
-            column.dataRows = 0;
+            if (column.cType != SQL_C_CHAR || column.nullOnly)
+                continue;
+            const size_t fitting = std::max(std::bit_ceil(2 * (column.longest + 1)), kMinTextWidth);
+            if (column.width > fitting) {
+                column.width = fitting;
+                column.dataRows = 0;
+            }
         }
-        setRows(rowsForBudget());
-        for (size_t number = 0; number < columns.size(); ++number)
-            bind(number);
     }
 
     // Widens the columns whose values did not fit, for the blocks to come.
@@ -285,6 +307,7 @@ struct BlockFetcher::Buffers {
             column.wanted = std::max(column.wanted, wanted);
         } else {
             cell.text = std::string_view(text, size_t(indicator));
+            column.longest = std::max(column.longest, cell.text.size());
             if (warned && cell.text.size() + kCharacterTail >= room) {
                 cell.truncated = true;
                 column.cutLength = 0;
@@ -478,6 +501,7 @@ void BlockFetcher::readCutCells(size_t rowInBlock)
         if (!whole || !whole->starts_with(cell.text) || (column.cutLength != 0 && whole->size() != column.cutLength))
             rowSetChanged();
         column.wanted = std::max(column.wanted, whole->size() + 1);
+        column.longest = std::max(column.longest, whole->size());
         column.whole = std::move(*whole);
         cell.text = column.whole;
         cell.truncated = false;

@@ -31,8 +31,8 @@ private:
     size_t firstRows_;
     size_t bulkRows_;
     Phase phase_ = Phase::Fourfold;
-    // The time of the smallest block past the first, which may have come
-    // from the driver's cache: a bound on the fixed cost.
+    // The time of the smallest block past the first (which the driver may
+    // have had at hand): a bound on the fixed cost.
     double fixedBound_ = 0;
     size_t fixedBoundRows_ = 0;
     // The quickest time per row of a block past the first, in nanoseconds: a

@@ -3,13 +3,14 @@
 #include "core/Exception.h"
 
 FetchedRows::FetchedRows(odbc::Statement statement, size_t columns, odbc::CutValueReading cutValueReading,
-                         size_t blockRows, bool floatsAsNumbers)
+                         const WholeValueColumns& whole, size_t blockRows, bool floatsAsNumbers)
     : statement_(std::move(statement))
 {
     std::vector<odbc::ColumnDescription> described = statement_.describeColumns();
     if (described.size() < columns)
         throw Exception("The rows read again have fewer columns than the rows shown.");
     described.resize(columns);
+    whole.sizeExpressions(described);
     // Long text is read too: every value leaves whole.
     fetcher_ = std::make_unique<BlockFetcher>(statement_, described, std::vector<bool>(columns, false),
                                               cutValueReading, blockRows, floatsAsNumbers);

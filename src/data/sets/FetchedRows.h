@@ -2,6 +2,7 @@
 
 #include "data/rows/BlockFetcher.h"
 #include "data/sets/RowReading.h"
+#include "data/sets/WholeValueColumns.h"
 #include "odbc/Statement.h"
 
 #include <memory>
@@ -12,9 +13,11 @@
 class FetchedRows final : public RowReading {
 public:
     // Reads the row set's first columns, as many as given, floating point as
-    // numbers where floatsAsNumbers is set.
+    // numbers where floatsAsNumbers is set; the whole values' expressions
+    // among them get buffers for their short texts.
     FetchedRows(odbc::Statement statement, size_t columns, odbc::CutValueReading cutValueReading,
-                size_t blockRows = BlockFetcher::kBlockRows, bool floatsAsNumbers = false);
+                const WholeValueColumns& whole, size_t blockRows = BlockFetcher::kBlockRows,
+                bool floatsAsNumbers = false);
     ~FetchedRows() override;
     FetchedRows(const FetchedRows&) = delete;
     FetchedRows& operator=(const FetchedRows&) = delete;

@@ -95,7 +95,9 @@ std::vector<TField> TCustomADODataSet::openCursor()
         store_->reset(columns_.size());
         if (!whole.empty())
             wholeSink_ = whole.into(*store_);
-        fetcher_ = std::make_unique<BlockFetcher>(*statement_, described, std::move(nullOnly),
+        std::vector<odbc::ColumnDescription> buffered = described;
+        whole.sizeExpressions(buffered);
+        fetcher_ = std::make_unique<BlockFetcher>(*statement_, buffered, std::move(nullOnly),
                                                   dialect.cutValueReading, dialect.blockRows,
                                                   dialect.floatsReadAsNumbers);
         if (fetchBlock(BlockPace::Reading::Slice))
@@ -357,7 +359,7 @@ std::unique_ptr<RowReading> TCustomADODataSet::readAgain()
     if (std::find(binary.begin(), binary.end(), true) != binary.end())
         rows = std::make_unique<StatementRows>(std::move(*again), std::move(binary), dialect.floatsReadAsNumbers);
     else
-        rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading,
+        rows = std::make_unique<FetchedRows>(std::move(*again), columns, dialect.cutValueReading, whole,
                                              dialect.blockRows, dialect.floatsReadAsNumbers);
     rows = whole.reading(std::move(rows));
     if (own)

@@ -125,3 +125,12 @@ std::unique_ptr<RowReading> WholeValueColumns::reading(std::unique_ptr<RowReadin
         return rows;
     return std::make_unique<WholeValueReading>(std::move(rows), *this);
 }
+
+void WholeValueColumns::sizeExpressions(std::vector<odbc::ColumnDescription>& described) const
+{
+    // "-1.79769313486231570815e+308" and "294276-12-31 23:59:59.999999 BC"
+    // fit; a longer text grows its column as any would.
+    constexpr SQLULEN kExpressionChars = 32;
+    for (size_t column = first_; column < first_ + count() && column < described.size(); ++column)
+        described[column].size = kExpressionChars;
+}

@@ -46,6 +46,12 @@ public:
     // Whether a row set's column is one of the expressions.
     bool isExpression(size_t column) const { return column >= first_ && column < first_ + count(); }
 
+    // Gives the expressions' columns the size of what they hold: NULL for
+    // every ordinary value, else a type's own text (an infinite or BC date, a
+    // float's digits). A driver's unknown size would give them the widest
+    // buffers, and a streaming read fewer rows a round trip.
+    void sizeExpressions(std::vector<odbc::ColumnDescription>& described) const;
+
     // Takes the expressions' entries out of a list by row-set column.
     template <typename Entry>
     void strip(std::vector<Entry>& entries) const
