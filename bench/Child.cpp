@@ -53,9 +53,9 @@ int runChild(int argc, char** argv)
         if (!run)
             throw std::runtime_error("no contender " + contender);
         const Sample sample = run(target);
-        std::printf("%s %.4f %.4f %zu %zu %zu %zu %zu %zu\n", kResultTag, sample.firstMs, sample.allMs,
+        std::printf("%s %.4f %.4f %zu %zu %zu %zu %zu %zu %.4f %.4f\n", kResultTag, sample.firstMs, sample.allMs,
                     sample.rows, sample.textBytes, sample.peakBytes, sample.connectTrips, sample.firstTrips,
-                    sample.restTrips);
+                    sample.restTrips, sample.holdMedianMs, sample.holdLongestMs);
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s on %s: %s\n", argv[2], argv[3], failure.what());
@@ -81,7 +81,8 @@ Sample spawnChild(const ChildRun& run)
         Sample sample;
         if (fields >> tag && tag == kResultTag
             && fields >> sample.firstMs >> sample.allMs >> sample.rows >> sample.textBytes >> sample.peakBytes
-            && fields >> sample.connectTrips >> sample.firstTrips >> sample.restTrips)
+            && fields >> sample.connectTrips >> sample.firstTrips >> sample.restTrips >> sample.holdMedianMs
+            && fields >> sample.holdLongestMs)
             return sample;
     }
     throw std::runtime_error(run.contender + " on " + run.source + " printed no sample");

@@ -6,6 +6,8 @@ Contender contenderNamed(const std::string& name)
         return readWithKorvalo;
     if (name == "table")
         return readTableWithKorvalo;
+    if (name == "idle")
+        return idleWithKorvalo;
     if (name == "bare")
         return readWithBareOdbc;
     if (name == "native")

@@ -15,6 +15,7 @@
 // Korvalo's data layer: a query data set opened, then read to the end.
 Sample readWithKorvalo(const Target& target);
 Sample readTableWithKorvalo(const Target& target);
+Sample idleWithKorvalo(const Target& target);
 // A bare ODBC loop fetching blocks of bound column buffers: the driver's limit.
 Sample readWithBareOdbc(const Target& target);
 // SQLite's own API into the same compact row store: the limit below ODBC.

@@ -6,9 +6,13 @@
 #include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -82,6 +86,43 @@ Sample readWithKorvalo(const Target& target)
 Sample readTableWithKorvalo(const Target& target)
 {
     return readWith<TADOTable>(target, [&](TADOTable& table) { table.setTableName(QString::fromStdString(target.table)); });
+}
+
+// Opens a query as the window does and leaves the rest of the rows to the
+// idle reading, while a timer due every millisecond, as a key typed would
+// be, sees how long each slice holds the event loop.
+Sample idleWithKorvalo(const Target& target)
+{
+    Sample sample;
+    TADOConnection connection;
+    connect(connection, target);
+    TADOQuery query(connection);
+    query.setSQL({QString::fromStdString(target.query())});
+    const Stopwatch clock;
+    query.open();
+    sample.firstMs = clock.milliseconds();
+    std::vector<double> holds;
+    QElapsedTimer sinceTick;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        holds.push_back(double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.start();
+        if (query.allRowsRead())
+            loop.quit();
+    });
+    sinceTick.start();
+    tick.start();
+    loop.exec();
+    sample.allMs = clock.milliseconds();
+    sample.rows = size_t(query.recordCount());
+    if (!holds.empty()) {
+        std::sort(holds.begin(), holds.end());
+        sample.holdMedianMs = holds[holds.size() / 2];
+        sample.holdLongestMs = holds.back();
+    }
+    return sample;
 }
 
 Sample listWithKorvalo(const Target& target)

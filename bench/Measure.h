@@ -18,6 +18,10 @@ struct Sample {
     size_t connectTrips = 0;
     size_t firstTrips = 0;
     size_t restTrips = 0;
+    // Reading in idle time: how long the event loop was held at a time, the
+    // median and the longest.
+    double holdMedianMs = 0;
+    double holdLongestMs = 0;
 };
 
 // Round trips counted in laps, from its making on.

@@ -104,6 +104,8 @@ Sample medianOf(const std::vector<Sample>& samples)
     result.connectTrips = size_t(of([](const Sample& s) { return double(s.connectTrips); }));
     result.firstTrips = size_t(of([](const Sample& s) { return double(s.firstTrips); }));
     result.restTrips = size_t(of([](const Sample& s) { return double(s.restTrips); }));
+    result.holdMedianMs = of([](const Sample& s) { return s.holdMedianMs; });
+    result.holdLongestMs = of([](const Sample& s) { return s.holdLongestMs; });
     return result;
 }
 
@@ -233,5 +235,22 @@ void printExportTable(const std::vector<ExportResult>& results)
                     toolOf(result.source), ratio(korvalo.allMs / tool.allMs).c_str(),
                     megabytes(korvalo.peakBytes).c_str(), megabytes(korvalo.textBytes).c_str(),
                     timeSpread(result.bare).c_str(), ratio(korvalo.allMs / bare.allMs).c_str());
+    }
+}
+
+void printIdleTable(const std::vector<IdleResult>& results)
+{
+    const size_t runs = results.empty() ? 0 : results.front().runs.size();
+    std::printf("\n### Reading in idle time (medians of %zu runs)\n\n", runs);
+    std::printf("| source | rows | first rows | all rows read | event loop held, median | longest |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const IdleResult& result : results) {
+        const Sample m = medianOf(result.runs);
+        std::vector<double> longest;
+        for (const Sample& run : result.runs)
+            longest.push_back(run.holdLongestMs);
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", result.source.c_str(), count(result.rows).c_str(),
+                    milliseconds(m.firstMs).c_str(), milliseconds(m.allMs).c_str(),
+                    milliseconds(m.holdMedianMs).c_str(), milliseconds(median(longest)).c_str());
     }
 }

@@ -40,5 +40,13 @@ struct ExportResult {
     std::vector<Sample> tool;
     std::vector<Sample> bare;
 };
+struct IdleResult {
+    std::string source;
+    size_t rows = 0;
+    std::vector<Sample> runs;
+};
+// How long the idle reading held the event loop: medians of the runs.
+void printIdleTable(const std::vector<IdleResult>& results);
+
 // Medians with the spread of the runs, the ratio and Korvalo's peak growth.
 void printExportTable(const std::vector<ExportResult>& results);

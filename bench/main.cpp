@@ -35,6 +35,9 @@ struct Options {
     // Saving a table with remarks as CSV beside the data source's own
     // client, instead of the reads and the catalogue.
     bool exportRows = false;
+    // Reading a million rows in idle time, the event loop's holds measured,
+    // instead of the reads and the catalogue.
+    bool idleReading = false;
 };
 
 constexpr size_t kExportRows = 1000000;
@@ -54,11 +57,12 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: korvalo_bench [--sizes N,N,...] [--10m] [--100m] [--runs N] [--sources SQLite,PostgreSQL,MariaDB]\n"
-                 "                     [--contenders korvalo,table,bare,native,qt] [--tables N] [--data FOLDER] [--long] [--export]\n"
+                 "                     [--contenders korvalo,table,bare,native,qt] [--tables N] [--data FOLDER] [--long] [--export] [--idle]\n"
                  "--sizes none leaves out the reads, --tables 0 the catalogue; --100m reads 100,000,000 rows from\n"
                  "SQLite with the data layer and the bare loop only. --long reads tables with one value in a\n"
                  "hundred longer than its declared size. --export saves 1,000,000 rows as CSV, beside each data\n"
-                 "source's own client, instead (--runs, default 5). PostgreSQL and MariaDB are read when\n"
+                 "source's own client, instead (--runs, default 5); --idle reads them in idle time and measures how long\n"
+                 "the event loop is held. PostgreSQL and MariaDB are read when\n"
                  "KORVALO_TEST_POSTGRES / KORVALO_TEST_MARIADB hold their admin connection strings.\n");
     std::exit(2);
 }
@@ -97,6 +101,8 @@ Options parse(int argc, char** argv)
             options.longValues = true;
         } else if (flag == "--export") {
             options.exportRows = true;
+        } else if (flag == "--idle") {
+            options.idleReading = true;
         } else {
             usage();
         }
@@ -228,6 +234,18 @@ int main(int argc, char** argv)
     try {
         odbc::Environment environment(KORVALO_ODBC_LIBRARY);
         const std::vector<Source> sources = chosenSources(options);
+        if (options.idleReading) {
+            std::vector<IdleResult> results;
+            for (const Source& source : sources) {
+                ensureTable(tableTarget(source, kExportRows, options.dataFolder));
+                IdleResult result{source.name, kExportRows, {}};
+                for (int run = 0; run < (options.runs > 0 ? options.runs : 5); ++run)
+                    result.runs.push_back(spawnChild({"idle", source.name, kExportRows, options.dataFolder}));
+                results.push_back(result);
+            }
+            printIdleTable(results);
+            return 0;
+        }
         if (options.exportRows) {
             std::vector<ExportResult> results;
             for (const Source& source : sources)
