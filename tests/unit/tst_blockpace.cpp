@@ -71,30 +71,51 @@ private slots:
         QCOMPARE(blocks(pace, link, BlockPace::Reading::Bulk, int(expected.size())), expected);
     }
 
-    // Idle reading asks for rows that take about 40 ms at the quickest time
-    // a row took, never more than a bulk block, never fewer than the first
-    // block; and it leaves the bulk blocks as they were.
+    // Idle reading doubles its blocks while one takes at most 40 ms beyond
+    // the fixed cost (the time of the smallest block past the first) and
+    // halves them past 60 ms, never above a bulk block; it leaves the bulk
+    // blocks as they were.
     void sliceBlocks_data()
     {
         QTest::addColumn<qint64>("fixedMicroseconds");
         QTest::addColumn<qint64>("perRowNanoseconds");
-        QTest::addColumn<size_t>("slice");
-        QTest::newRow("loopback: a bulk block is quick") << qint64(100) << qint64(1000) << size_t(13107);
-        // 40 ms ÷ 3.78 µs, the time a row took in the largest block.
-        QTest::newRow("40 ms round trip") << qint64(40000) << qint64(3400) << size_t(10577);
-        QTest::newRow("a slow link") << qint64(40000) << qint64(400000) << size_t(256);
+        QTest::addColumn<int>("bytesPerRow");
+        QTest::addColumn<std::vector<size_t>>("expected");
+        QTest::newRow("loopback: a bulk block is quick")
+            << qint64(100) << qint64(1000) << 80 << std::vector<size_t>{13107, 13107, 13107};
+        // 1,024 rows took 43.5 ms; 8,192 take 67.9 ms, within 83.5, so the
+        // next doubles; 16,384 take 95.7 ms, between 83.5 and 103.5.
+        QTest::newRow("40 ms round trip")
+            << qint64(40000) << qint64(3400) << 80 << std::vector<size_t>{8192, 16384, 16384};
+        QTest::newRow("wide rows on a slow link: the bulk block bounds them")
+            << qint64(10000) << qint64(20000) << 2000 << std::vector<size_t>{2096, 2096, 2096};
     }
     void sliceBlocks()
     {
         QFETCH(qint64, fixedMicroseconds);
         QFETCH(qint64, perRowNanoseconds);
-        QFETCH(size_t, slice);
-        const Link link{std::chrono::microseconds(fixedMicroseconds), nanoseconds(perRowNanoseconds), 80};
+        QFETCH(int, bytesPerRow);
+        QFETCH(std::vector<size_t>, expected);
+        const Link link{std::chrono::microseconds(fixedMicroseconds), nanoseconds(perRowNanoseconds),
+                        size_t(bytesPerRow)};
         BlockPace pace(256);
         blocks(pace, link, BlockPace::Reading::Bulk, 10);
         const size_t bulk = pace.nextRows(BlockPace::Reading::Bulk);
-        QCOMPARE(blocks(pace, link, BlockPace::Reading::Slice, 3), std::vector<size_t>(3, slice));
+        QCOMPARE(blocks(pace, link, BlockPace::Reading::Slice, int(expected.size())), expected);
         QCOMPARE(pace.nextRows(BlockPace::Reading::Bulk), bulk);
+    }
+
+    // Idle reading alone starts at the first block's rows and finds its size
+    // by itself; a block that took too long halves the next.
+    void slicesAlone()
+    {
+        const Link link{40ms, nanoseconds(3400), 80};
+        BlockPace pace(256);
+        // 13,107 rows: the megabyte, where bulk blocks stood then.
+        QCOMPARE(blocks(pace, link, BlockPace::Reading::Slice, 9),
+                 (std::vector<size_t>{256, 512, 1024, 2048, 4096, 8192, 13107, 16384, 16384}));
+        pace.fullBlock(16384, 16384 * 80, 150ms);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Slice), size_t(8192));
     }
 
     // A doubled block whose rows came no quicker, as where the server or the

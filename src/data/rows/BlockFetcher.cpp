@@ -35,7 +35,7 @@ constexpr size_t kHeadroomLimit = size_t(64) << 10;
 // value at a character boundary leaves up to this much of its buffer unused.
 constexpr size_t kCharacterTail = 3;
 // All column buffers of one block together; wider rows make the block shorter.
-constexpr size_t kBlockBudget = size_t(16) << 20;
+constexpr size_t kBlockBudget = size_t(12) << 20;
 // A null-only column needs its indicator only; the buffer is never looked at.
 constexpr size_t kNullOnlyWidth = 1;
 // Declared size 0: the driver does not know.

@@ -38,7 +38,7 @@ public:
     // than asked for is the last, so the end is confirmed in the same call.
     // A value longer than its column's buffer is read again whole and makes
     // the column's buffer wider for the blocks after it (blocks get fewer
-    // rows when the buffers would pass 16 MiB). Throws OdbcError, and
+    // rows when the buffers would pass 12 MiB). Throws OdbcError, and
     // Exception when a value read again does not continue the one cut. A row
     // the driver could not read ends the reading after the rows before it:
     // this call and every later one throw that row's diagnostics, or a

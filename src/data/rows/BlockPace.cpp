@@ -12,12 +12,17 @@ constexpr size_t kGrowthBytes = size_t(1) << 20;
 // block's time, and while a row gets at least this much quicker.
 constexpr double kFixedShare = 0.1;
 constexpr double kGain = 0.1;
-// A block read in idle time takes at most about this beyond the fixed cost.
+// A block read in idle time doubles while it takes at most this beyond the
+// fixed cost, and halves when it takes more than the longer time.
 constexpr double kSliceNanoseconds = 40e6;
+constexpr double kSliceTooLongNanoseconds = 60e6;
 
 } // namespace
 
-BlockPace::BlockPace(size_t firstRows) : firstRows_(std::max<size_t>(firstRows, 1)), bulkRows_(firstRows_) {}
+BlockPace::BlockPace(size_t firstRows)
+    : firstRows_(std::max<size_t>(firstRows, 1)), bulkRows_(firstRows_), sliceRows_(firstRows_)
+{
+}
 
 void BlockPace::fullBlock(size_t rows, size_t bytes, std::chrono::nanoseconds took)
 {
@@ -25,13 +30,17 @@ void BlockPace::fullBlock(size_t rows, size_t bytes, std::chrono::nanoseconds to
         return;
     const double time = double(took.count());
     const double perRow = time / double(rows);
-    if (rows >= 2 * firstRows_) {
-        if (fixedBoundRows_ == 0 || rows < fixedBoundRows_ || (rows == fixedBoundRows_ && time < fixedBound_)) {
-            fixedBound_ = time;
-            fixedBoundRows_ = rows;
-        }
-        quickestPerRow_ = quickestPerRow_ == 0 ? perRow : std::min(quickestPerRow_, perRow);
+    if (rows >= 2 * firstRows_ && (fixedBoundRows_ == 0 || rows < fixedBoundRows_
+                                   || (rows == fixedBoundRows_ && time < fixedBound_))) {
+        fixedBound_ = time;
+        fixedBoundRows_ = rows;
     }
+    // Until a second size tells, a block's own time stands for the fixed cost.
+    const double fixed = fixedBoundRows_ != 0 ? fixedBound_ : time;
+    if (time <= fixed + kSliceNanoseconds && rows >= sliceRows_)
+        sliceRows_ = 2 * rows;
+    else if (time > fixed + kSliceTooLongNanoseconds && rows <= sliceRows_)
+        sliceRows_ = std::max(firstRows_, rows / 2);
     if (rows < bulkRows_)
         return;
     switch (phase_) {
@@ -68,8 +77,5 @@ void BlockPace::fullBlock(size_t rows, size_t bytes, std::chrono::nanoseconds to
 
 size_t BlockPace::nextRows(Reading reading) const
 {
-    if (reading == Reading::Bulk || quickestPerRow_ == 0)
-        return bulkRows_;
-    const auto forSlice = size_t(kSliceNanoseconds / quickestPerRow_);
-    return std::clamp(forSlice, firstRows_, bulkRows_);
+    return reading == Reading::Bulk ? bulkRows_ : std::clamp(sliceRows_, firstRows_, bulkRows_);
 }

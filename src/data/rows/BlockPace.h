@@ -10,8 +10,10 @@
 // a megabyte of values. Where the request's fixed cost, the round trip, may
 // still be a large share of such a block's time, blocks read in bulk (to the
 // end, or to a file) double while that makes a row at least a tenth quicker.
-// A block read in idle time stays small enough to take about 40 ms beyond
-// the fixed cost, so the window is never held much longer than a round trip.
+// A block read in idle time doubles while it takes at most 40 ms beyond the
+// fixed cost and halves when it takes more than 60 ms beyond, never more
+// than a bulk block: the window is held about a round trip and 40 ms at a
+// time.
 class BlockPace {
 public:
     enum class Reading { Bulk, Slice };
@@ -35,9 +37,8 @@ private:
     // have had at hand): a bound on the fixed cost.
     double fixedBound_ = 0;
     size_t fixedBoundRows_ = 0;
-    // The quickest time per row of a block past the first, in nanoseconds: a
-    // bound on the cost of a row alone.
-    double quickestPerRow_ = 0;
+    // Rows a block read in idle time asks for, before the bulk blocks' bound.
+    size_t sliceRows_;
     // The size doubling started from or last kept, and its time per row.
     size_t keptRows_ = 0;
     double keptPerRow_ = 0;

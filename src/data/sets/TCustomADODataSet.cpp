@@ -245,8 +245,12 @@ void TCustomADODataSet::readSlice()
     QElapsedTimer slice;
     slice.start();
     try {
-        if (!undecidedForLostConnection_)
+        if (!undecidedForLostConnection_ && !writerDecided_ && statement_) {
+            // The catalogue's round trips are this slice's work: with a
+            // block's they would hold the window twice as long.
             decideWriter();
+            return;
+        }
         readWhile(BlockPace::Reading::Slice, [&] { return !slice.hasExpired(sliceMilliseconds); });
     } catch (const std::exception& error) {
         emit readFailed(QString::fromUtf8(error.what()));
