@@ -55,7 +55,8 @@ private slots:
         QTest::newRow("40 ms round trip")
             << qint64(40000) << qint64(3400) << 80
             << std::vector<size_t>{256, 1024, 4096, 13107, 26214, 52428, 104856, 52428, 52428};
-        // Wide rows: a megabyte is 524 rows.
+        // Wide rows: a megabyte is 524 rows, before any block of four first
+        // blocks could tell the fixed cost; doubling pays twice.
         QTest::newRow("wide rows on a slow link") << qint64(10000) << qint64(20000) << 2000
                                                   << std::vector<size_t>{256, 524, 1048, 2096, 4192, 2096, 2096};
     }
@@ -72,7 +73,7 @@ private slots:
     }
 
     // Idle reading doubles its blocks while one takes at most 40 ms beyond
-    // the fixed cost (the time of the smallest block past the first) and
+    // the fixed cost (the shortest time of a block of 1,024 rows or more) and
     // halves them past 60 ms, never above a bulk block; it leaves the bulk
     // blocks as they were.
     void sliceBlocks_data()
@@ -116,6 +117,20 @@ private slots:
                  (std::vector<size_t>{256, 512, 1024, 2048, 4096, 8192, 13107, 16384, 16384}));
         pace.fullBlock(16384, 16384 * 80, 150ms);
         QCOMPARE(pace.nextRows(BlockPace::Reading::Slice), size_t(8192));
+    }
+
+    // Blocks the driver handed out from the rows of its first request take
+    // no time; a later block's round trip must not count as slow beside them.
+    void blocksFromTheDriversMemory()
+    {
+        BlockPace pace(250);
+        pace.fullBlock(250, 250 * 80, 173us);
+        pace.fullBlock(500, 500 * 80, 263us);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Slice), size_t(1000));
+        pace.fullBlock(1000, 1000 * 80, 62ms);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Slice), size_t(2000));
+        pace.fullBlock(2000, 2000 * 80, 50ms);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Slice), size_t(4000));
     }
 
     // A doubled block whose rows came no quicker, as where the server or the

@@ -30,13 +30,15 @@ void BlockPace::fullBlock(size_t rows, size_t bytes, std::chrono::nanoseconds to
         return;
     const double time = double(took.count());
     const double perRow = time / double(rows);
-    if (rows >= 2 * firstRows_ && (fixedBoundRows_ == 0 || rows < fixedBoundRows_
-                                   || (rows == fixedBoundRows_ && time < fixedBound_))) {
+    // A driver may hold the rows of a first request and hand out smaller
+    // blocks from them at no cost: only blocks of four first blocks or more
+    // surely made a request of their own.
+    if (rows >= kGrowth * firstRows_ && (!fixedKnown_ || time < fixedBound_)) {
         fixedBound_ = time;
-        fixedBoundRows_ = rows;
+        fixedKnown_ = true;
     }
-    // Until a second size tells, a block's own time stands for the fixed cost.
-    const double fixed = fixedBoundRows_ != 0 ? fixedBound_ : time;
+    // Until such a block tells, a block's own time stands for the fixed cost.
+    const double fixed = fixedKnown_ ? fixedBound_ : time;
     if (time <= fixed + kSliceNanoseconds && rows >= sliceRows_)
         sliceRows_ = 2 * rows;
     else if (time > fixed + kSliceTooLongNanoseconds && rows <= sliceRows_)
@@ -50,7 +52,7 @@ void BlockPace::fullBlock(size_t rows, size_t bytes, std::chrono::nanoseconds to
         const size_t next = std::min(rows * kGrowth, forBytes);
         if (next > rows) {
             bulkRows_ = next;
-        } else if (fixedBoundRows_ != 0 && fixedBound_ > kFixedShare * time) {
+        } else if (!fixedKnown_ || fixedBound_ > kFixedShare * time) {
             phase_ = Phase::Doubling;
             keptRows_ = rows;
             keptPerRow_ = perRow;

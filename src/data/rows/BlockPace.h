@@ -8,8 +8,9 @@
 // first block stays small, so the first rows come in one short trip. After
 // it, each block asks for four times as many rows until a block carries about
 // a megabyte of values. Where the request's fixed cost, the round trip, may
-// still be a large share of such a block's time, blocks read in bulk (to the
-// end, or to a file) double while that makes a row at least a tenth quicker.
+// still be a large share of such a block's time (or nothing tells yet),
+// blocks read in bulk (to the end, or to a file) double while that makes a
+// row at least a tenth quicker.
 // A block read in idle time doubles while it takes at most 40 ms beyond the
 // fixed cost and halves when it takes more than 60 ms beyond, never more
 // than a bulk block: the window is held about a round trip and 40 ms at a
@@ -33,10 +34,10 @@ private:
     size_t firstRows_;
     size_t bulkRows_;
     Phase phase_ = Phase::Fourfold;
-    // The time of the smallest block past the first (which the driver may
-    // have had at hand): a bound on the fixed cost.
+    // The shortest time of a block that surely made a request of its own: a
+    // bound on the fixed cost.
     double fixedBound_ = 0;
-    size_t fixedBoundRows_ = 0;
+    bool fixedKnown_ = false;
     // Rows a block read in idle time asks for, before the bulk blocks' bound.
     size_t sliceRows_;
     // The size doubling started from or last kept, and its time per row.
