@@ -72,9 +72,9 @@ private slots:
         QCOMPARE(blocks(pace, link, BlockPace::Reading::Bulk, int(expected.size())), expected);
     }
 
-    // Idle reading doubles its blocks while one takes at most 40 ms beyond
+    // Idle reading doubles its blocks while one takes at most 20 ms beyond
     // the fixed cost (the shortest time of a block of 1,024 rows or more) and
-    // halves them past 60 ms, never above a bulk block; it leaves the bulk
+    // halves them past 40 ms, never above a bulk block; it leaves the bulk
     // blocks as they were.
     void sliceBlocks_data()
     {
@@ -84,10 +84,10 @@ private slots:
         QTest::addColumn<std::vector<size_t>>("expected");
         QTest::newRow("loopback: a bulk block is quick")
             << qint64(100) << qint64(1000) << 80 << std::vector<size_t>{13107, 13107, 13107};
-        // 1,024 rows took 43.5 ms; 8,192 take 67.9 ms, within 83.5, so the
-        // next doubles; 16,384 take 95.7 ms, between 83.5 and 103.5.
+        // 1,024 rows took 43.5 ms; 8,192 take 67.9 ms, between 63.5 and
+        // 83.5: the size stays.
         QTest::newRow("40 ms round trip")
-            << qint64(40000) << qint64(3400) << 80 << std::vector<size_t>{8192, 16384, 16384};
+            << qint64(40000) << qint64(3400) << 80 << std::vector<size_t>{8192, 8192, 8192};
         QTest::newRow("wide rows on a slow link: the bulk block bounds them")
             << qint64(10000) << qint64(20000) << 2000 << std::vector<size_t>{2096, 2096, 2096};
     }
@@ -112,11 +112,10 @@ private slots:
     {
         const Link link{40ms, nanoseconds(3400), 80};
         BlockPace pace(256);
-        // 13,107 rows: the megabyte, where bulk blocks stood then.
         QCOMPARE(blocks(pace, link, BlockPace::Reading::Slice, 9),
-                 (std::vector<size_t>{256, 512, 1024, 2048, 4096, 8192, 13107, 16384, 16384}));
-        pace.fullBlock(16384, 16384 * 80, 150ms);
-        QCOMPARE(pace.nextRows(BlockPace::Reading::Slice), size_t(8192));
+                 (std::vector<size_t>{256, 512, 1024, 2048, 4096, 8192, 8192, 8192, 8192}));
+        pace.fullBlock(8192, 8192 * 80, 150ms);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Slice), size_t(4096));
     }
 
     // Blocks the driver handed out from the rows of its first request take

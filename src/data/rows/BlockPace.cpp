@@ -13,9 +13,10 @@ constexpr size_t kGrowthBytes = size_t(1) << 20;
 constexpr double kFixedShare = 0.1;
 constexpr double kGain = 0.1;
 // A block read in idle time doubles while it takes at most this beyond the
-// fixed cost, and halves when it takes more than the longer time.
-constexpr double kSliceNanoseconds = 40e6;
-constexpr double kSliceTooLongNanoseconds = 60e6;
+// fixed cost, and halves when it takes more than the longer time: a doubled
+// block stays within the longer.
+constexpr double kSliceNanoseconds = 20e6;
+constexpr double kSliceTooLongNanoseconds = 40e6;
 
 } // namespace
 

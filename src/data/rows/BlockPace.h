@@ -11,8 +11,8 @@
 // still be a large share of such a block's time (or nothing tells yet),
 // blocks read in bulk (to the end, or to a file) double while that makes a
 // row at least a tenth quicker.
-// A block read in idle time doubles while it takes at most 40 ms beyond the
-// fixed cost and halves when it takes more than 60 ms beyond, never more
+// A block read in idle time doubles while it takes at most 20 ms beyond the
+// fixed cost and halves when it takes more than 40 ms beyond, never more
 // than a bulk block: the window is held about a round trip and 40 ms at a
 // time.
 class BlockPace {
