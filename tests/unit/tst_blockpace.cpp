@@ -38,72 +38,57 @@ class TestBlockPace : public QObject {
     Q_OBJECT
 
 private slots:
-    void bulkBlocks_data()
+    // Bulk blocks grow fourfold to a megabyte of values, then double while
+    // a row gets a tenth quicker where the fixed cost may be more than a
+    // tenth of a block's time. After ten of them, idle reading asks for
+    // blocks that double while one takes at most 20 ms beyond the fixed
+    // cost (the shortest time of a block of 1,024 rows or more) and halve
+    // past 40 ms, never above a bulk block; it leaves the bulk blocks as
+    // they were.
+    void blockSizes_data()
     {
         QTest::addColumn<qint64>("fixedMicroseconds");
         QTest::addColumn<qint64>("perRowNanoseconds");
         QTest::addColumn<int>("bytesPerRow");
-        QTest::addColumn<std::vector<size_t>>("expected");
+        QTest::addColumn<std::vector<size_t>>("bulk");
+        QTest::addColumn<std::vector<size_t>>("slices");
         // On loopback a megabyte of values a block is enough: a block of
-        // 1,024 rows took 1.1 ms, so the fixed cost is under a tenth of the
-        // megabyte's 13 ms.
+        // 1,024 rows took 1.1 ms, under a tenth of the megabyte's 13 ms; a
+        // bulk block is quick enough for idle reading too.
         QTest::newRow("loopback") << qint64(100) << qint64(1000) << 80
-                                  << std::vector<size_t>{256, 1024, 4096, 13107, 13107, 13107};
-        // At 40 ms a round trip, blocks double past the megabyte while a row
-        // gets a tenth quicker: 6.45, 4.93, 4.16 µs, then 3.78 (9 % only),
-        // and the reading goes back to the last size that paid.
+                                  << std::vector<size_t>{256, 1024, 4096, 13107, 13107, 13107}
+                                  << std::vector<size_t>{13107, 13107, 13107};
+        // At 40 ms a round trip, bulk blocks double past the megabyte while
+        // a row gets a tenth quicker: 6.45, 4.93, 4.16 µs, then 3.78 (9 %
+        // only), and the reading goes back to the last size that paid. Idle
+        // blocks: 1,024 rows took 43.5 ms; 8,192 take 67.9 ms, between 63.5
+        // and 83.5, so the size stays.
         QTest::newRow("40 ms round trip")
             << qint64(40000) << qint64(3400) << 80
-            << std::vector<size_t>{256, 1024, 4096, 13107, 26214, 52428, 104856, 52428, 52428};
+            << std::vector<size_t>{256, 1024, 4096, 13107, 26214, 52428, 104856, 52428, 52428}
+            << std::vector<size_t>{8192, 8192, 8192};
         // Wide rows: a megabyte is 524 rows, before any block of four first
-        // blocks could tell the fixed cost; doubling pays twice.
+        // blocks could tell the fixed cost; doubling pays twice, and the bulk
+        // block bounds the idle ones.
         QTest::newRow("wide rows on a slow link") << qint64(10000) << qint64(20000) << 2000
-                                                  << std::vector<size_t>{256, 524, 1048, 2096, 4192, 2096, 2096};
+                                                  << std::vector<size_t>{256, 524, 1048, 2096, 4192, 2096, 2096}
+                                                  << std::vector<size_t>{2096, 2096, 2096};
     }
-    void bulkBlocks()
+    void blockSizes()
     {
         QFETCH(qint64, fixedMicroseconds);
         QFETCH(qint64, perRowNanoseconds);
         QFETCH(int, bytesPerRow);
-        QFETCH(std::vector<size_t>, expected);
+        QFETCH(std::vector<size_t>, bulk);
+        QFETCH(std::vector<size_t>, slices);
         const Link link{std::chrono::microseconds(fixedMicroseconds), nanoseconds(perRowNanoseconds),
                         size_t(bytesPerRow)};
         BlockPace pace(256);
-        QCOMPARE(blocks(pace, link, BlockPace::Reading::Bulk, int(expected.size())), expected);
-    }
-
-    // Idle reading doubles its blocks while one takes at most 20 ms beyond
-    // the fixed cost (the shortest time of a block of 1,024 rows or more) and
-    // halves them past 40 ms, never above a bulk block; it leaves the bulk
-    // blocks as they were.
-    void sliceBlocks_data()
-    {
-        QTest::addColumn<qint64>("fixedMicroseconds");
-        QTest::addColumn<qint64>("perRowNanoseconds");
-        QTest::addColumn<int>("bytesPerRow");
-        QTest::addColumn<std::vector<size_t>>("expected");
-        QTest::newRow("loopback: a bulk block is quick")
-            << qint64(100) << qint64(1000) << 80 << std::vector<size_t>{13107, 13107, 13107};
-        // 1,024 rows took 43.5 ms; 8,192 take 67.9 ms, between 63.5 and
-        // 83.5: the size stays.
-        QTest::newRow("40 ms round trip")
-            << qint64(40000) << qint64(3400) << 80 << std::vector<size_t>{8192, 8192, 8192};
-        QTest::newRow("wide rows on a slow link: the bulk block bounds them")
-            << qint64(10000) << qint64(20000) << 2000 << std::vector<size_t>{2096, 2096, 2096};
-    }
-    void sliceBlocks()
-    {
-        QFETCH(qint64, fixedMicroseconds);
-        QFETCH(qint64, perRowNanoseconds);
-        QFETCH(int, bytesPerRow);
-        QFETCH(std::vector<size_t>, expected);
-        const Link link{std::chrono::microseconds(fixedMicroseconds), nanoseconds(perRowNanoseconds),
-                        size_t(bytesPerRow)};
-        BlockPace pace(256);
-        blocks(pace, link, BlockPace::Reading::Bulk, 10);
-        const size_t bulk = pace.nextRows(BlockPace::Reading::Bulk);
-        QCOMPARE(blocks(pace, link, BlockPace::Reading::Slice, int(expected.size())), expected);
-        QCOMPARE(pace.nextRows(BlockPace::Reading::Bulk), bulk);
+        QCOMPARE(blocks(pace, link, BlockPace::Reading::Bulk, int(bulk.size())), bulk);
+        blocks(pace, link, BlockPace::Reading::Bulk, 10 - int(bulk.size()));
+        const size_t bulkRows = pace.nextRows(BlockPace::Reading::Bulk);
+        QCOMPARE(blocks(pace, link, BlockPace::Reading::Slice, int(slices.size())), slices);
+        QCOMPARE(pace.nextRows(BlockPace::Reading::Bulk), bulkRows);
     }
 
     // Idle reading alone starts at the first block's rows and finds its size

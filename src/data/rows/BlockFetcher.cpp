@@ -389,18 +389,18 @@ size_t BlockFetcher::fetchBlock(RowSink& store, BlockPace::Reading reading)
         throw std::invalid_argument("BlockFetcher: the row store has another column count");
     size_t appended = 0;
     size_t delivered = 0;
-    if (reading_ == odbc::CutValueReading::InBlock)
+    // Only blocks fetched at once follow a pace and are timed for it: a
+    // clock read for each row would cost more than the row.
+    const bool paced = reading_ == odbc::CutValueReading::InBlock;
+    if (paced)
         buffers.askRows(pace_.nextRows(reading));
     for (;;) {
         const size_t asked = buffers.rows;
         // Some drivers leave the count of the last block at the end.
         buffers.fetched = 0;
-        // Only blocks fetched at once are timed, for their pace: a clock
-        // read for each row would cost more than the row.
-        const bool timed = reading_ == odbc::CutValueReading::InBlock;
-        const auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+        const auto started = paced ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         const SQLRETURN rc = odbc::api().SQLFetch(statement_.handle());
-        const auto took = timed ? std::chrono::steady_clock::now() - started : std::chrono::nanoseconds(0);
+        const auto took = paced ? std::chrono::steady_clock::now() - started : std::chrono::nanoseconds(0);
         if (rc == SQL_NO_DATA) {
             finish();
             break;
@@ -441,7 +441,7 @@ size_t BlockFetcher::fetchBlock(RowSink& store, BlockPace::Reading reading)
         driverRows_ += fetched;
         delivered += fetched;
         buffers.growColumns();
-        if (fetched == asked && reading_ == odbc::CutValueReading::InBlock)
+        if (fetched == asked && paced)
             pace_.fullBlock(asked, blockBytes, took);
         // A full block may be followed by more rows. A short one ends the row
         // set: the next fetch only confirms the end, and is done at once so
