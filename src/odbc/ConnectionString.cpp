@@ -13,55 +13,80 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Reads a braced value starting at text[at] == '{'; moves at past the '}'.
-std::string bracedValue(std::string_view text, size_t& at)
-{
+struct BracedValue {
     std::string value;
+    bool closed = false;
+};
+
+// Reads a braced value starting at text[at] == '{'; moves at past the '}'.
+BracedValue bracedValue(std::string_view text, size_t& at)
+{
+    BracedValue braced;
     for (++at; at < text.size(); ++at) {
         if (text[at] != '}') {
-            value += text[at];
+            braced.value += text[at];
         } else if (at + 1 < text.size() && text[at + 1] == '}') {
-            value += '}';
+            braced.value += '}';
             ++at;
         } else {
             ++at;
+            braced.closed = true;
             break;
         }
     }
-    return value;
+    return braced;
 }
 
 } // namespace
 
-std::vector<ConnectionAttribute> connectionAttributes(std::string_view text)
+ParsedConnectionString parseConnectionString(std::string_view text)
 {
-    std::vector<ConnectionAttribute> attributes;
+    ParsedConnectionString parsed;
     size_t at = 0;
     while (at < text.size()) {
         const size_t separator = text.find_first_of(";=", at);
-        if (separator == std::string_view::npos)
+        if (separator == std::string_view::npos) {
+            if (text.substr(at).find_first_of("{}") != std::string_view::npos)
+                parsed.wellFormed = false;
             break;
+        }
         if (text[separator] == ';') {
             at = separator + 1;
             continue;
         }
         ConnectionAttribute attribute{std::string(trimmed(text.substr(at, separator - at))), {}};
+        if (attribute.key.find_first_of("{}") != std::string::npos)
+            parsed.wellFormed = false;
         at = separator + 1;
+        const size_t valueStart = at;
         while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
             ++at;
         if (at < text.size() && text[at] == '{') {
-            attribute.value = bracedValue(text, at);
-            // Anything between the closing brace and the separator is dropped.
+            // Drivers disagree on blanks before the brace and on anything
+            // between the closing brace and the separator.
+            if (at != valueStart)
+                parsed.wellFormed = false;
+            BracedValue braced = bracedValue(text, at);
+            attribute.value = std::move(braced.value);
+            if (!braced.closed || (at < text.size() && text[at] != ';'))
+                parsed.wellFormed = false;
             at = std::min(text.find(';', at), text.size());
         } else {
             const size_t end = std::min(text.find(';', at), text.size());
             attribute.value = std::string(trimmed(text.substr(at, end - at)));
+            if (attribute.value.find_first_of("{}") != std::string::npos)
+                parsed.wellFormed = false;
             at = end;
         }
         if (!attribute.key.empty())
-            attributes.push_back(std::move(attribute));
+            parsed.attributes.push_back(std::move(attribute));
     }
-    return attributes;
+    return parsed;
+}
+
+std::vector<ConnectionAttribute> connectionAttributes(std::string_view text)
+{
+    return parseConnectionString(text).attributes;
 }
 
 bool sameKeyword(std::string_view left, std::string_view right)

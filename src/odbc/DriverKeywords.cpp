@@ -68,6 +68,10 @@ bool userSets(const Source& source, const ConnectionKeyword& keyword, const Odbc
 
 DriverKeywords withDriverKeywords(const std::string& connectionString, const OdbcSettings& settings)
 {
+    // Whatever a keyword added to such a string would land in, some driver
+    // reads it as part of the user's own value.
+    if (!parseConnectionString(connectionString).wellFormed)
+        return {connectionString};
     const Source source = sourceOf(connectionString, settings);
     if (source.driver.empty())
         return {connectionString};

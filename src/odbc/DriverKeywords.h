@@ -26,7 +26,8 @@ public:
 // rows as they are fetched and to keep the log-in and command time-outs
 // (the connection keywords of the driver file's dialect).
 // A keyword the user set, in the string or in the DSN's entry, stays as set;
-// a driver that cannot be told leaves the string unchanged.
+// a driver that cannot be told, or a string whose braces drivers read each
+// their own way, leaves the string unchanged.
 struct DriverKeywords {
     std::string connectionString;
     // A keyword added bounds every statement of the session by the command

@@ -158,6 +158,15 @@ private slots:
             << "DSN=SlowMaria"
             << QStringLiteral("DSN=SlowMaria;CONN_TIMEOUT=%1;WRITE_TIMEOUT=%2")
                    .arg(loginTimeout, ioTimeout);
+        // Drivers read these braces each their own way, so nothing is added
+        // that could land in the user's value.
+        QTest::newRow("unclosed brace at the end") << "DRIVER=SQLite3;Database={g" << "DRIVER=SQLite3;Database={g";
+        QTest::newRow("doubled brace leaves the value open")
+            << "Driver=PostgreSQL Unicode;PWD={x}}" << "Driver=PostgreSQL Unicode;PWD={x}}";
+        QTest::newRow("text after the closing brace") << "DSN=Maria;PWD={x}junk" << "DSN=Maria;PWD={x}junk";
+        QTest::newRow("blank after the closing brace") << "DSN=Maria;PWD={x} " << "DSN=Maria;PWD={x} ";
+        QTest::newRow("blank before the opening brace") << "DSN=Maria;PWD= {x}" << "DSN=Maria;PWD= {x}";
+        QTest::newRow("brace in a plain value") << "DSN=Maria;PWD=a}b" << "DSN=Maria;PWD=a}b";
         QTest::newRow("unknown DSN") << "DSN=Nowhere" << "DSN=Nowhere";
         QTest::newRow("DSN of a removed driver") << "DSN=Broken" << "DSN=Broken";
         QTest::newRow("unknown driver name") << "DRIVER={PostgreSQL};SERVER=h" << "DRIVER={PostgreSQL};SERVER=h";
@@ -180,6 +189,7 @@ private slots:
         };
         QVERIFY(timedOut("Driver=PostgreSQL Unicode;SERVER=h"));
         QVERIFY(!timedOut("Driver=PostgreSQL Unicode;pqopt={sslmode=require}"));
+        QVERIFY(!timedOut("Driver=PostgreSQL Unicode;PWD={x"));
         QVERIFY(!timedOut("DSN=Maria"));
         QVERIFY(!timedOut("DSN=Demo"));
     }
