@@ -16,7 +16,9 @@ std::vector<odbc::ParameterDescription> describeParameters(odbc::Connection& con
         // A driver that cannot describe parameters still counts them.
         try {
             described.push_back(statement.describeParam(SQLUSMALLINT(number)));
-        } catch (const odbc::OdbcError&) {
+        } catch (const odbc::OdbcError& error) {
+            if (connection.lostBy(error))
+                throw;
             described.push_back(odbc::ParameterDescription{SQL_UNKNOWN_TYPE});
         }
     }

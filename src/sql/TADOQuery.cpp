@@ -3,6 +3,7 @@
 #include "data/sets/TADOConnection.h"
 #include "data/write/StatementShape.h"
 #include "odbc/Connection.h"
+#include "odbc/OdbcError.h"
 #include "odbc/dialect/Dialect.h"
 #include "sql/StatementText.h"
 
@@ -10,13 +11,17 @@ namespace {
 
 // Moves past results without columns (counts of changed rows); false when no
 // row set follows or the driver cannot move on. A failure to count the
-// columns is the driver's to report.
-bool reachRowSet(odbc::Statement& statement)
+// columns, or a lost connection, is the driver's to report.
+bool reachRowSet(odbc::Connection& connection, odbc::Statement& statement)
 {
     while (statement.numResultCols() == 0) {
         try {
             if (!statement.moreResults())
                 return false;
+        } catch (const odbc::OdbcError& error) {
+            if (connection.lostBy(error))
+                throw;
+            return false;
         } catch (const std::exception&) {
             return false;
         }
@@ -62,11 +67,16 @@ void TADOQuery::describe()
         parameters_.clear();
         return;
     }
-    // Describing is a courtesy: a driver or connection that cannot answer
-    // leaves the parameters untyped, and running the statement reports
-    // whatever is really wrong.
+    // Describing is a courtesy: a driver that cannot answer leaves the
+    // parameters untyped, and running the statement reports whatever is
+    // really wrong. A connection lost on the way is that: the statement would
+    // only be told the connection is closed.
     try {
         described = describeParameters(connection().odbc(), marked_.text.toStdString());
+    } catch (const odbc::OdbcError& error) {
+        parameters_ = queryParameters(marked_.names, {});
+        if (connection().odbc().lostBy(error))
+            throw;
     } catch (const std::exception&) {
         described.clear();
     }
@@ -90,7 +100,7 @@ odbc::Statement TADOQuery::execute(odbc::Connection& connection)
         // Prepared and run in one request.
         statement.execDirect(marked_.text.toStdString());
     }
-    if (!reachRowSet(statement))
+    if (!reachRowSet(connection, statement))
         fail(QStringLiteral("CommandText does not return a result set"));
     return statement;
 }

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -440,7 +441,9 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
         QTest::newRow("folder that cannot be written") << "unwritable" << "Cannot save to ";
-        QTest::newRow("disk full halfway") << "full" << "The rows cannot be written: ";
+        // The system's reason, which a write cut short does not set.
+        QTest::newRow("file size limit halfway") << "limit" << "The rows cannot be written: File too large";
+        QTest::newRow("disk full halfway") << "full" << "The rows cannot be written: No space left on device";
         QTest::newRow("rows closed halfway") << "closed" << "The rows were closed before all of them were written.";
     }
 
@@ -449,10 +452,22 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(QString, message);
         const bool unwritable = failure == QLatin1String("unwritable");
-        const bool full = failure == QLatin1String("full");
+        const bool limit = failure == QLatin1String("limit");
         QTemporaryDir folder;
         QString target = folder.filePath(QStringLiteral("out"));
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("out")));
+        if (failure == QLatin1String("full")) {
+            if (geteuid() != 0)
+                QSKIP("a small file system of its own needs root");
+            // Room for the first rows only.
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                                 QStringLiteral("size=1m"), QStringLiteral("tmpfs"), target}),
+                     0);
+        }
+        auto unmount = qScopeGuard([&] {
+            if (failure == QLatin1String("full"))
+                QProcess::execute(QStringLiteral("umount"), {target});
+        });
         if (unwritable) {
             QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner));
             // Permissions do not stop root: then a folder that is a file.
@@ -466,8 +481,8 @@ private slots:
 
         rlimit previous{};
         getrlimit(RLIMIT_FSIZE, &previous);
-        if (full) {
-            // Writes past 1 MB fail as on a full disk (EFBIG instead of a signal).
+        if (limit) {
+            // Writes past 1 MB fail (EFBIG instead of a signal).
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit small = previous;
             small.rlim_cur = 1 << 20;

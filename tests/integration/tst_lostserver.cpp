@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -353,6 +354,13 @@ private slots:
         choose(window, QStringLiteral("items"));
         QCOMPARE(window.ADOTable1->recordCount(), 3);
         QCOMPARE(shownText(*window.ADOTable1, 0, QStringLiteral("name")), QStringLiteral("one"));
+
+        // Describing the parameter is where the wait ends; the message is
+        // that step's, not the closed connection the statement then meets.
+        window.Memo1->setPlainText(QStringLiteral("SELECT name FROM items WHERE id = :id"));
+        servers->freezeMariaDB();
+        auto thaw = qScopeGuard([this] { servers->thawMariaDB(); });
+        timed("query a frozen server", kOwnIoTimeout, [&] { QTest::mouseClick(window.Button1, Qt::LeftButton); });
     }
 
 private:

@@ -44,8 +44,16 @@ void LineWriter::appendText(std::string_view text)
 
 void LineWriter::flush()
 {
-    const auto size = qint64(buffer_.size());
-    if (device_.write(buffer_.data(), size) != size)
-        throw Exception("The rows cannot be written: " + device_.errorString().toStdString());
+    // A nearly full disk takes part of a write and sets no error; the next
+    // write then fails with the system's reason.
+    const char* data = buffer_.data();
+    auto left = qint64(buffer_.size());
+    while (left > 0) {
+        const qint64 written = device_.write(data, left);
+        if (written <= 0)
+            throw Exception("The rows cannot be written: " + device_.errorString().toStdString());
+        data += written;
+        left -= written;
+    }
     buffer_.clear();
 }

@@ -69,7 +69,10 @@ bool writeAllRows(TDataSet& dataSet, QIODevice& device, Delimiter delimiter, Val
 bool saveRowsAsCsv(TDataSet& dataSet, const QString& path, const RowProgress& progress)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: the writer's own blocks reach the file as they are, so that
+    // a failing write tells its reason there, not as an unknown error at the
+    // commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Exception("Cannot save to " + path.toStdString() + ": " + file.errorString().toStdString());
     // An unfinished QSaveFile removes its temporary file when it goes.
     if (!writeAllRows(dataSet, file, Delimiter::Comma, ValueText::AsStored, progress))

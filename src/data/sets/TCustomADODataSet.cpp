@@ -57,7 +57,9 @@ std::vector<TField> TCustomADODataSet::openCursor()
         try {
             unsignedColumns_ = odbc::unsignedColumns(*statement_);
             whole.strip(unsignedColumns_);
-        } catch (const odbc::OdbcError&) {
+        } catch (const odbc::OdbcError& error) {
+            if (connection_.odbc().lostBy(error))
+                throw;
             // A driver that does not tell gives signed fields.
             unsignedColumns_.assign(columns_.size(), false);
         }
@@ -69,7 +71,9 @@ std::vector<TField> TCustomADODataSet::openCursor()
         try {
             origins = odbc::columnOrigins(*statement_);
             whole.strip(*origins);
-        } catch (const odbc::OdbcError&) {
+        } catch (const odbc::OdbcError& error) {
+            if (connection_.odbc().lostBy(error))
+                throw;
             writerDecided_ = true; // untraceable columns: shown only
         }
         if (origins && dialect.executeReadsOpenCursors) {

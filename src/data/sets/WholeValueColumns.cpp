@@ -96,8 +96,10 @@ WholeValueColumns WholeValueColumns::forTable(odbc::Connection& connection,
             description.name = column.name;
             description.sqlType = column.sqlType;
         }
-    } catch (const odbc::OdbcError&) {
+    } catch (const odbc::OdbcError& error) {
         // A driver without a column catalogue reads its values as it gives them.
+        if (connection.lostBy(error))
+            throw;
         return {};
     }
     return forColumns(dialect, columns, 0, connection.identifierQuote());

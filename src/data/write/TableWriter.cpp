@@ -231,8 +231,11 @@ std::optional<RowValues> TableWriter::readBack(const std::vector<Condition>& con
         if (statement.fetch())
             return std::nullopt;
         return row;
-    } catch (const odbc::OdbcError&) {
-        // The change itself stands; the data set keeps what it sent.
+    } catch (const odbc::OdbcError& error) {
+        // The change itself stands; the data set keeps what it sent. A lost
+        // connection takes the uncommitted change with it.
+        if (connection_.lostBy(error))
+            throw;
         return std::nullopt;
     }
 }

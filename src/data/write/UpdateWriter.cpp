@@ -17,9 +17,11 @@ std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connecti
     std::vector<odbc::ColumnOrigin> origins;
     try {
         origins = odbc::columnOrigins(statement);
-    } catch (const odbc::OdbcError&) {
+    } catch (const odbc::OdbcError& error) {
         // A driver that cannot describe where its columns come from gives a
         // row set that is only shown, not one that fails to open.
+        if (connection.lostBy(error))
+            throw;
         return nullptr;
     }
     return forRowSet(connection, origins, statementText, columns, hiddenColumns);
@@ -73,10 +75,12 @@ std::optional<std::string> hiddenRowIdentifier(odbc::Connection& connection,
     if (!odbc::dialectOf(connection).pseudoRowIdentifiers)
         return std::nullopt;
     // A driver without these catalogue calls shows the table by its columns
-    // alone; a connection that is really gone fails the table's own command.
+    // alone; a connection lost on the way is reported as it is.
     try {
         return rowIdentifierFromCatalogue(connection, tableNameParts);
-    } catch (const odbc::OdbcError&) {
+    } catch (const odbc::OdbcError& error) {
+        if (connection.lostBy(error))
+            throw;
         return std::nullopt;
     }
 }
