@@ -75,7 +75,8 @@ void TADOQuery::describe()
         described = describeParameters(connection().odbc(), marked_.text.toStdString());
     } catch (const odbc::OdbcError& error) {
         parameters_ = queryParameters(marked_.names, {});
-        if (connection().odbc().lostBy(error))
+        // Not when the connection could not be opened: running says so.
+        if (connection().Connected() && connection().odbc().lostBy(error))
             throw;
     } catch (const std::exception&) {
         described.clear();
