@@ -24,6 +24,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -88,6 +91,8 @@ void report(const std::function<void()>& step, const QSignalSpy* failures = null
 
 int main(int argc, char** argv)
 {
+    // A step whose test was ended for hanging must not wait on for good.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     TestProcess process(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s connect|query|post|idle CONNECTION-STRING [STATEMENT]\n", argv[0]);

@@ -9,10 +9,12 @@
   slowserver.py random [SECONDS]  sends a random byte every SECONDS (1)
 
 Prints the port it listens on, then serves each connection in a thread of
-its own until it is ended.
+its own until it is ended, or until its standard input, a pipe from the
+test that started it, closes.
 """
 import os
 import socket
+import stat
 import struct
 import sys
 import threading
@@ -81,6 +83,11 @@ def serve(connection, mode, arguments):
         pass
 
 
+def end_with_parent():
+    sys.stdin.buffer.read()
+    os._exit(0)
+
+
 def main():
     if len(sys.argv) < 2 or sys.argv[1] not in ("postgres", "mariadb", "random"):
         sys.exit(__doc__)
@@ -89,6 +96,8 @@ def main():
     listener.bind(("127.0.0.1", 0))
     listener.listen(16)
     print(listener.getsockname()[1], flush=True)
+    if stat.S_ISFIFO(os.fstat(sys.stdin.fileno()).st_mode):
+        threading.Thread(target=end_with_parent, daemon=True).start()
     while True:
         connection, _ = listener.accept()
         threading.Thread(target=serve, args=(connection, sys.argv[1], sys.argv[2:]), daemon=True).start()
