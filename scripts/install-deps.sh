@@ -34,6 +34,8 @@ case "${1:-}" in
       xvfb xauth x11-apps imagemagick xdotool
       # benchmarks across a delayed link (scripts/far-link.sh)
       vde2 socat iproute2
+      # a link that drops packets (tst_droppedlink) and its slow servers
+      nftables python3
       # the Debian package's checks
       lintian appstream desktop-file-utils
     )

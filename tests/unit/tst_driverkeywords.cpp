@@ -17,11 +17,12 @@ const std::string mariadbLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so"
 
 // What each driver's connection strings gain: PostgreSQL streams results
 // 1000 rows a round trip, gives booleans as booleans and bounds each
-// statement of the session by 30 s; SQLite waits up to 15 s for a lock (half the 30 s
+// statement of the session by 30 s, on a dead link too; SQLite waits up to 15 s for a lock (half the 30 s
 // query time-out) and makes no new file; MariaDB gives up a login after 15 s and a read or write
 // after 30 s.
 const QString fetchRows = QStringLiteral("1000");
-const QString sessionTimeout = QStringLiteral(";pqopt={options=-cstatement_timeout=30000}");
+const QString sessionTimeout = QStringLiteral(";pqopt={options=-cstatement_timeout=30000 tcp_user_timeout=30000 "
+                                              "keepalives=1 keepalives_idle=10 keepalives_interval=5 keepalives_count=4}");
 const QString booleans = ";BoolsAsChar=0" + sessionTimeout;
 const QString stream = ";UseDeclareFetch=1;Fetch=1000" + booleans;
 const QString lockWait = QStringLiteral(";Timeout=15000");

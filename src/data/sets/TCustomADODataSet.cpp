@@ -252,7 +252,15 @@ void TCustomADODataSet::readSlice()
         if (!undecidedForLostConnection_ && !writerDecided_ && statement_) {
             // The catalogue's round trips are this slice's work: with a
             // block's they would hold the window twice as long.
-            decideWriter();
+            try {
+                decideWriter();
+            } catch (...) {
+                // The connection is lost: the rest of the rows cannot come
+                // either, and a further slice would report it again.
+                readFailure_ = std::current_exception();
+                stopReading();
+                throw;
+            }
             return;
         }
         readWhile(BlockPace::Reading::Slice, [&] { return !slice.hasExpired(sliceMilliseconds); });

@@ -13,6 +13,24 @@ namespace {
 // rows.
 constexpr int kFetchRows = 1000;
 
+// libpq's own settings. The server ends a statement after the query
+// time-out, but a link that drops packets brings no answer, and TCP alone
+// gives up after minutes. Data unacknowledged for the query time-out ends
+// the connection (tcp_user_timeout), as do keepalive probes, sent after 10 s
+// of silence and every 5 s, unanswered for it: a dead link ends a statement
+// within 30 s. Connect is bounded by the driver itself, which passes the
+// login time-out on as connect_timeout.
+std::string libpqOptions()
+{
+    const std::string bound = std::to_string(Connection::kQueryTimeoutSeconds * 1000);
+    constexpr int idle = 10;
+    constexpr int interval = 5;
+    constexpr int probes = (Connection::kQueryTimeoutSeconds - idle) / interval;
+    return "{options=-cstatement_timeout=" + bound + " tcp_user_timeout=" + bound
+           + " keepalives=1 keepalives_idle=" + std::to_string(idle) + " keepalives_interval="
+           + std::to_string(interval) + " keepalives_count=" + std::to_string(probes) + "}";
+}
+
 } // namespace
 
 const Dialect& postgreSql()
@@ -30,10 +48,7 @@ const Dialect& postgreSql()
         .connectionKeywords = {{{"UseDeclareFetch", "B6", "CX"}, "1"},
                                {{"Fetch", "A7"}, std::to_string(kFetchRows)},
                                {{"BoolsAsChar", "B9", "CX"}, "0"},
-                               {{"pqopt"},
-                                "{options=-cstatement_timeout="
-                                    + std::to_string(Connection::kQueryTimeoutSeconds * 1000) + "}",
-                                true}},
+                               {{"pqopt"}, libpqOptions(), true}},
         .transactionControl = Transaction::Control::CommitMode,
         // lastval() fails where no sequence was used.
         .insertedKey = InsertedKey::Returning,
