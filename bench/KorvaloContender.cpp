@@ -33,6 +33,7 @@ public:
     void endUpdate() override {}
     void clear() override { names.clear(); }
     void append(const QString& name) override { names << name; }
+    void appendTable(const QString& name, const odbc::TableName&) override { names << name; }
     QStringList names;
 };
 

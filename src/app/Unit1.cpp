@@ -293,11 +293,11 @@ void TOstrelKorvalo::Button2Click(QObject*)
 void TOstrelKorvalo::ListBox1Click(QObject*)
 {
     BusyCursor busy;
-    std::optional<QString> tableName;
+    std::optional<ListedTable> chosen;
     if (const int row = ListBox1->chosenRow(); row >= 0)
-        tableName = ListBox1->item(row)->text();
+        chosen = listedTable(*ListBox1->item(row));
     ListBoxNames fieldNames(*ListBox2);
-    selectTable(tableName, fieldNames, *ADOTable1, *DataSource1);
+    selectTable(chosen, fieldNames, *ADOTable1, *DataSource1);
 }
 
 void TOstrelKorvalo::ListBox2DblClick(QObject* Sender)

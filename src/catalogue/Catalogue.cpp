@@ -40,32 +40,48 @@ std::pair<std::optional<std::string>, std::optional<std::string>> readBoth(odbc:
 
 void ListTableNames(TADOConnection& connection, NameList& list, bool systemTables)
 {
-    odbc::Statement catalogue = connection.odbc().tables();
+    odbc::Connection& odbc = connection.odbc();
+    odbc::Statement catalogue = odbc.tables();
     const SQLUSMALLINT typeColumn = requiredColumn(catalogue, "TABLE_TYPE");
     const SQLUSMALLINT nameColumn = requiredColumn(catalogue, "TABLE_NAME");
+    // Every result of SQLTables has these first, in this order.
+    constexpr SQLUSMALLINT catalogColumn = 1;
+    constexpr SQLUSMALLINT schemaColumn = 2;
     NameListUpdate update(list);
     list.clear();
     while (catalogue.fetch()) {
+        auto catalog = catalogue.text(catalogColumn);
+        auto schema = catalogue.text(schemaColumn);
         const auto [name, type] = readBoth(catalogue, nameColumn, typeColumn);
         if (type == "TABLE" || type == "VIEW" || (systemTables && type == "SYSTEM TABLE"))
+            list.appendTable(fromUtf8(name), {catalog.value_or(""), schema.value_or(""), name.value_or("")});
+    }
+}
+
+void ListFieldNames(TADOConnection& connection, const ListedTable& listed, NameList& list)
+{
+    odbc::Connection& odbc = connection.odbc();
+    const odbc::TableName where = listed.location.value_or(odbc::TableName{{}, {}, listed.name.toStdString()});
+    const std::string& escape = odbc.searchPatternEscape();
+    odbc::Statement catalogue =
+        odbc.columns(where.catalog, where.schema.empty() ? std::string() : odbc::exactPattern(where.schema, escape),
+                     odbc::exactPattern(where.table, escape));
+    const SQLUSMALLINT tableColumn = requiredColumn(catalogue, "TABLE_NAME");
+    const SQLUSMALLINT nameColumn = requiredColumn(catalogue, "COLUMN_NAME");
+    constexpr SQLUSMALLINT schemaColumn = 2;
+    NameListUpdate update(list);
+    list.clear();
+    // The pattern may match other tables too: a driver that ignores case, or
+    // a backslash in the name.
+    while (catalogue.fetch()) {
+        const auto schema = catalogue.text(schemaColumn);
+        const auto [owner, name] = readBoth(catalogue, tableColumn, nameColumn);
+        if (owner == where.table && (where.schema.empty() || schema == where.schema))
             list.append(fromUtf8(name));
     }
 }
 
 void ListFieldNames(TADOConnection& connection, const QString& tableName, NameList& list)
 {
-    odbc::Connection& odbc = connection.odbc();
-    const std::string table = tableName.toStdString();
-    odbc::Statement catalogue = odbc.columns(odbc::exactPattern(table, odbc.searchPatternEscape()));
-    const SQLUSMALLINT tableColumn = requiredColumn(catalogue, "TABLE_NAME");
-    const SQLUSMALLINT nameColumn = requiredColumn(catalogue, "COLUMN_NAME");
-    NameListUpdate update(list);
-    list.clear();
-    // The pattern may match other tables too: a driver that ignores case, or
-    // a backslash in the name.
-    while (catalogue.fetch()) {
-        const auto [owner, name] = readBoth(catalogue, tableColumn, nameColumn);
-        if (owner == table)
-            list.append(fromUtf8(name));
-    }
+    ListFieldNames(connection, ListedTable{tableName, std::nullopt}, list);
 }

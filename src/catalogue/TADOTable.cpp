@@ -16,17 +16,18 @@ odbc::Statement TADOTable::execute(odbc::Connection& connection)
 {
     if (tableName_.isEmpty())
         fail(QStringLiteral("Missing TableName property"));
-    const std::string form = TableCommandName(tableName_).toStdString();
-    rowIdentifier_ = hiddenRowIdentifier(connection, odbc::tableNameParts(form)).value_or(std::string());
-    command_ = odbc::tableCommandSql(form, connection.identifierQuote(), rowIdentifier_);
+    const std::vector<std::string> parts =
+        location_ ? odbc::nameParts(*location_) : odbc::tableNameParts(TableCommandName(tableName_).toStdString());
+    rowIdentifier_ = hiddenRowIdentifier(connection, parts).value_or(std::string());
+    command_ = odbc::tableCommandSql(parts, connection.identifierQuote(), rowIdentifier_);
     // Where the driver cuts or misreads values of some types, their whole
     // values are read beside them, as the catalogue's columns plan.
-    wholeValues_ = WholeValueColumns::forTable(connection, odbc::tableNameParts(form));
+    wholeValues_ = WholeValueColumns::forTable(connection, parts);
     odbc::Statement statement = connection.statement();
     if (!wholeValues_.empty()) {
         const std::string& quote = connection.identifierQuote();
         statement.execDirect(odbc::tableCommandSql(
-            form, quote, wholeValues_.selectList() + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_)));
+            parts, quote, wholeValues_.selectList() + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_)));
         if (wholeValues_.describes(statement.describeColumns(), hiddenColumnCount()))
             return statement;
         // Not the columns planned for: read as the driver gives them.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "data/sets/TCustomADODataSet.h"
+#include "odbc/TableName.h"
+
+#include <optional>
 
 #include <string>
 
@@ -11,7 +14,13 @@ public:
     explicit TADOTable(TADOConnection& connection, QObject* parent = nullptr);
 
     const QString& TableName() const { return tableName_; }
-    void setTableName(const QString& name) { tableName_ = name; }
+    // With a location, the table opened is the one found there, whatever
+    // the name says; without, the name's form tells its parts.
+    void setTableName(const QString& name, std::optional<odbc::TableName> location = std::nullopt)
+    {
+        tableName_ = name;
+        location_ = std::move(location);
+    }
     QString rowsTitle() const override { return tableName_; }
 
 protected:
@@ -22,6 +31,7 @@ protected:
 
 private:
     QString tableName_;
+    std::optional<odbc::TableName> location_;
     // The row identifier fetched after the table's columns, for a table
     // without a primary key; empty when none.
     std::string rowIdentifier_;

@@ -38,10 +38,19 @@ QString wholeName(const QString& listed)
 void selectTable(const std::optional<QString>& tableName, NameList& fieldNames, TADOTable& table,
                  TDataSource& dataSource)
 {
+    std::optional<ListedTable> chosen;
+    if (tableName)
+        chosen = ListedTable{*tableName, std::nullopt};
+    selectTable(chosen, fieldNames, table, dataSource);
+}
+
+void selectTable(const std::optional<ListedTable>& chosen, NameList& fieldNames, TADOTable& table,
+                 TDataSource& dataSource)
+{
     bool listed = true;
-    if (tableName) {
+    if (chosen) {
         try {
-            ListFieldNames(table.connection(), *tableName, fieldNames);
+            ListFieldNames(table.connection(), *chosen, fieldNames);
         } catch (const odbc::OdbcError& error) {
             // Without a column catalogue the table still shows, and its own
             // fields fill the list.
@@ -56,9 +65,9 @@ void selectTable(const std::optional<QString>& tableName, NameList& fieldNames, 
         fieldNames.clear();
     }
     table.close();
-    if (!tableName)
+    if (!chosen)
         return;
-    table.setTableName(wholeName(*tableName));
+    table.setTableName(wholeName(chosen->name), chosen->location);
     dataSource.setDataSet(&table);
     table.open();
     if (!listed)

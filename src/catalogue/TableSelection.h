@@ -1,10 +1,11 @@
 #pragma once
 
+#include "catalogue/NameList.h"
+
 #include <QString>
 
 #include <optional>
 
-class NameList;
 class TADOTable;
 class TDataSource;
 
@@ -14,5 +15,8 @@ class TDataSource;
 // the table closed, and the data source left alone. A failed column listing
 // stops the command before the table or the data source is touched; a failed
 // opening leaves the new columns listed and the table closed but bound.
+// A listed table opens exactly the table its line was listed from.
+void selectTable(const std::optional<ListedTable>& chosen, NameList& fieldNames, TADOTable& table,
+                 TDataSource& dataSource);
 void selectTable(const std::optional<QString>& tableName, NameList& fieldNames, TADOTable& table,
                  TDataSource& dataSource);

@@ -161,10 +161,16 @@ Statement Connection::tables()
 
 Statement Connection::columns(const std::string& tablePattern)
 {
-    const std::string catalog = currentCatalog();
+    return columns({}, {}, tablePattern);
+}
+
+Statement Connection::columns(const std::string& catalog, const std::string& schemaPattern,
+                              const std::string& tablePattern)
+{
+    const std::string chosen = catalog.empty() ? currentCatalog() : catalog;
     Statement result = statement();
-    result.check(api().SQLColumns(result.handle(), nameArgument(catalog), nameLength(catalog), nullptr, 0,
-                                  sqlText(tablePattern),
+    result.check(api().SQLColumns(result.handle(), nameArgument(chosen), nameLength(chosen),
+                                  nameArgument(schemaPattern), nameLength(schemaPattern), sqlText(tablePattern),
                                   SQLSMALLINT(tablePattern.size()), nullptr, 0),
                  "SQLColumns");
     return result;

@@ -71,6 +71,9 @@ public:
     // passed unchanged, so it must be escaped by the caller.
     Statement tables();
     Statement columns(const std::string& tablePattern);
+    // The columns of tables of this catalog (the current one where empty)
+    // and schema (any where empty), by a table pattern.
+    Statement columns(const std::string& catalog, const std::string& schemaPattern, const std::string& tablePattern);
 
     // Whether a statement that may have changed what this session sees (a
     // temporary table, an attached database, a setting) has run on it, so

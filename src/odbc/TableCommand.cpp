@@ -28,9 +28,15 @@ std::vector<std::string> tableNameParts(const std::string& nameForm)
 std::string tableCommandSql(const std::string& nameForm, const std::string& identifierQuote,
                             const std::string& trailingExpression)
 {
+    return tableCommandSql(tableNameParts(nameForm), identifierQuote, trailingExpression);
+}
+
+std::string tableCommandSql(const std::vector<std::string>& parts, const std::string& identifierQuote,
+                            const std::string& trailingExpression)
+{
     std::string sql = trailingExpression.empty() ? "SELECT * FROM " : "SELECT *, " + trailingExpression + " FROM ";
     bool first = true;
-    for (const std::string& part : tableNameParts(nameForm)) {
+    for (const std::string& part : parts) {
         if (!first)
             sql += '.';
         sql += quotedIdentifier(part, identifierQuote);

@@ -18,5 +18,8 @@ std::vector<std::string> tableNameParts(const std::string& nameForm);
 // such as hiddenRowIdentifier gives) is selected after the table's columns.
 std::string tableCommandSql(const std::string& nameForm, const std::string& identifierQuote,
                             const std::string& trailingExpression = {});
+// The same for a name's parts as they stand.
+std::string tableCommandSql(const std::vector<std::string>& parts, const std::string& identifierQuote,
+                            const std::string& trailingExpression = {});
 
 } // namespace odbc

@@ -31,14 +31,21 @@ TableName tableName(Connection& connection, const std::vector<std::string>& part
     return tableName(connection, catalog, schemas ? qualifier : none, parts.back());
 }
 
+std::vector<std::string> nameParts(const TableName& name)
+{
+    const std::string& qualifier = name.schema.empty() ? name.catalog : name.schema;
+    if (qualifier.empty())
+        return {name.table};
+    return {qualifier, name.table};
+}
+
 std::string qualifiedName(Connection& connection, const TableName& name)
 {
     const std::string& quote = connection.identifierQuote();
     std::string sql;
-    const std::string& qualifier = name.schema.empty() ? name.catalog : name.schema;
-    if (!qualifier.empty())
-        sql = quotedIdentifier(qualifier, quote) + '.';
-    return sql + quotedIdentifier(name.table, quote);
+    for (const std::string& part : nameParts(name))
+        sql += (sql.empty() ? "" : ".") + quotedIdentifier(part, quote);
+    return sql;
 }
 
 } // namespace odbc

@@ -23,8 +23,11 @@ TableName tableName(Connection& connection, const std::string& catalog, const st
 // schema, or the catalog where the driver has no schemas.
 TableName tableName(Connection& connection, const std::vector<std::string>& parts);
 
-// The name as statement text, each part quoted: the schema where there is
-// one, else the catalog, then the table.
+// The parts a statement names the table by: the schema where there is one,
+// else the catalog, then the table.
+std::vector<std::string> nameParts(const TableName& name);
+
+// The name as statement text, each of those parts quoted.
 std::string qualifiedName(Connection& connection, const TableName& name);
 
 } // namespace odbc

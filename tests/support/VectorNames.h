@@ -13,6 +13,17 @@ public:
 
     void beginUpdate() override { ++updatesBegun; }
     void endUpdate() override { ++updatesEnded; }
-    void clear() override { names.clear(); }
+    void clear() override
+    {
+        names.clear();
+        locations.clear();
+    }
     void append(const QString& name) override { names << name; }
+    // Where each table of names was listed from, in the same order.
+    QList<odbc::TableName> locations;
+    void appendTable(const QString& name, const odbc::TableName& location) override
+    {
+        names << name;
+        locations << location;
+    }
 };
