@@ -7,6 +7,7 @@
 #include "app/ListBoxNames.h"
 #include "app/MemoEdit.h"
 #include "app/MessagePresenter.h"
+#include "app/WindowPlacement.h"
 #include "core/Exception.h"
 #include "catalogue/ConnectCommand.h"
 #include "catalogue/TableSelection.h"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
@@ -157,6 +159,33 @@ TOstrelKorvalo::TOstrelKorvalo(QWidget* parent) : QWidget(parent)
 }
 
 TOstrelKorvalo::~TOstrelKorvalo() = default;
+
+void TOstrelKorvalo::showEvent(QShowEvent* event)
+{
+    if (!fitted_) {
+        fitted_ = true;
+        fitToScreen();
+    }
+    QWidget::showEvent(event);
+}
+
+void TOstrelKorvalo::fitToScreen()
+{
+    const QScreen* shownOn = QGuiApplication::screenAt(frameGeometry().center());
+    if (!shownOn)
+        shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QRect placed = placedWithin(frame, minimumSize().grownBy(margins), shownOn->availableGeometry());
+    if (placed == frame)
+        return;
+    move(placed.topLeft());
+    resize(placed.size().shrunkBy(margins));
+}
 
 void TOstrelKorvalo::createControls()
 {

@@ -55,7 +55,13 @@ public slots:
     void Memo1Change(QObject* Sender);
     void Button1Click(QObject* Sender);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The first show keeps the window on the screen's available area.
+    void fitToScreen();
+    bool fitted_ = false;
     void createControls();
     void createDataComponents();
     void wireEvents();
