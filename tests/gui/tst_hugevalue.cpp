@@ -115,6 +115,12 @@ class TestHugeValue : public QObject {
         QCOMPARE(window->ADOTable1->recordCount(), 2);
     }
 
+    QImage cellImage()
+    {
+        const QModelIndex cell = grid()->model()->index(0, 1);
+        return grid()->viewport()->grab(grid()->visualRect(cell)).toImage();
+    }
+
     static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
 
 private slots:
@@ -123,6 +129,8 @@ private slots:
         database = std::make_unique<ScratchDatabase>();
         database->exec("CREATE TABLE h (id INTEGER PRIMARY KEY, v " + columnType() + ")");
         database->exec("INSERT INTO h VALUES (1, " + valueSql(digitCount()) + "), (2, 'short')");
+        database->exec("CREATE TABLE few (id INTEGER PRIMARY KEY, v " + columnType() + ")");
+        database->exec("INSERT INTO few VALUES (1, " + valueSql(300) + "), (2, 'short')");
         expected = expectedValue(digitCount());
         dataPresenter = std::make_unique<WindowDataPresenter>();
         QVERIFY(showMainWindow(presenter, window));
@@ -138,7 +146,8 @@ private slots:
     }
 
     // The cell shows the value's start, cut short, where the grid shows
-    // text of this kind at all, and paints something.
+    // text of this kind at all, and paints as a cell of a value of a few
+    // hundred characters with that start does.
     void theCellPaintsTheStartOfTheValue()
     {
         const QModelIndex cell = grid()->model()->index(0, 1);
@@ -150,14 +159,11 @@ private slots:
         } else {
             QCOMPARE(shown, QStringLiteral("(MEMO)"));
         }
-        const QImage painted = grid()->viewport()->grab().toImage();
-        const QRect area = grid()->visualRect(cell).adjusted(2, 2, -2, -2);
-        const QRgb background = painted.pixel(area.topLeft());
-        int inked = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                inked += painted.pixel(x, y) != background;
-        QVERIFY2(inked > 20, qPrintable(QStringLiteral("%1 pixels of text").arg(inked)));
+        const QImage huge = cellImage();
+        chooseTable(QStringLiteral("few"));
+        const QImage few = cellImage();
+        chooseTable(QStringLiteral("h"));
+        QCOMPARE(huge, few);
     }
 
     void copyInTheGridGivesTheWholeValue()
