@@ -352,3 +352,24 @@ void ensureCatalogue(const Target& target, size_t tables)
     }
     }
 }
+
+Target hugeValueTarget(size_t characters, const std::string& dataFolder)
+{
+    Target target = targetIn({Source::Kind::SQLite, "SQLite", {}}, kDatabase,
+                             dataFolder + "/huge_value_" + std::to_string(characters) + ".sqlite");
+    target.table = "h";
+    target.rows = 2;
+    return target;
+}
+
+void ensureHugeValue(const Target& target, size_t characters)
+{
+    if (std::filesystem::exists(target.sqliteFile))
+        return;
+    const std::string temporary = target.sqliteFile + ".new";
+    std::filesystem::remove(temporary);
+    sqliteRun(temporary, "CREATE TABLE h (id INTEGER PRIMARY KEY, v VARCHAR(100)); "
+                         "INSERT INTO h VALUES (1, printf('%.*c', "
+                             + std::to_string(characters) + ", 'Z')), (2, 'short')");
+    std::filesystem::rename(temporary, target.sqliteFile);
+}

@@ -51,3 +51,9 @@ Target catalogueTarget(const Source& source, size_t tables, const std::string& d
 // Make the data when it is not there already; the ODBC environment must exist.
 void ensureTable(const Target& target);
 void ensureCatalogue(const Target& target, size_t tables);
+
+// A SQLite table h (id INTEGER PRIMARY KEY, v VARCHAR(100)) whose first row
+// holds this many "Z" in v, far beyond the declared size, and whose second
+// row holds "short"; made once.
+Target hugeValueTarget(size_t characters, const std::string& dataFolder);
+void ensureHugeValue(const Target& target, size_t characters);

@@ -2,8 +2,28 @@
 
 #include "data/sets/TDataSet.h"
 #include "view/TDataSource.h"
+#include "view/ValueText.h"
 
 #include <algorithm>
+
+namespace {
+
+// A cell paints from this much of the start of its value at most: wider than
+// any column in any font, and Qt lays out and elides all of the text it is
+// given, which for a value of megabytes takes seconds and shows nothing.
+constexpr size_t paintedBytes = 4096;
+
+// The text a cell paints: a longer value's start with an ellipsis, as the
+// cell would elide it.
+QString paintedText(const TField& field, CellView cell)
+{
+    if (cell.null || cell.text.size() <= paintedBytes)
+        return field.displayText(cell);
+    cell.text = valuetext::utf8Start(cell.text, paintedBytes);
+    return field.displayText(cell) + QChar(0x2026);
+}
+
+} // namespace
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -170,7 +190,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     TDataSet* dataSet = openDataSet();
     switch (role) {
     case Qt::DisplayRole:
-        return field->displayText(dataSet->cell(recordOf(index.row()), *field));
+        return paintedText(*field, dataSet->cell(recordOf(index.row()), *field));
     case Qt::EditRole:
         return field->editText(dataSet->cell(recordOf(index.row()), *field));
     case Qt::TextAlignmentRole:

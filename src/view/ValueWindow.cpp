@@ -1,18 +1,32 @@
 #include "view/ValueWindow.h"
 
+#include "view/ValueText.h"
+#include "view/WholeValueEdit.h"
+
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
 
 // A hex dump four times the size of the bytes is no use beyond this.
 constexpr size_t dumpedBytes = size_t(1) << 20;
+// Text shown at most: laying it out takes about 0.1 s, and as long again
+// each time the window's width changes.
+constexpr qsizetype shownCharacters = 200000;
+// Wrapping at word boundaries takes time with the square of a run without
+// one; past this run the shown text wraps anywhere.
+constexpr qsizetype longestWrappedRun = 10000;
 
-QString lengthOf(const ShownValue& value)
+// Characters of a text value; nothing for NULL and binary.
+qsizetype characterCount(const ShownValue& value)
+{
+    return value.value && !value.binary ? valuetext::characterCount(*value.value) : 0;
+}
+
+QString lengthOf(const ShownValue& value, qsizetype characters)
 {
     const QLocale locale;
     if (!value.value)
@@ -25,8 +39,11 @@ QString lengthOf(const ShownValue& value)
             text += QStringLiteral(" (the first %1 are shown)").arg(locale.toString(qsizetype(dumpedBytes)));
         return text;
     }
-    const qsizetype characters = QString::fromUtf8(*value.value).toUcs4().size();
-    return QStringLiteral("%1 characters, %2 bytes").arg(locale.toString(characters), locale.toString(bytes));
+    text = QStringLiteral("%1 characters, %2 bytes").arg(locale.toString(characters), locale.toString(bytes));
+    if (characters > shownCharacters)
+        text += QStringLiteral(" (the first %1 are shown; copying all of them copies the whole value)")
+                    .arg(locale.toString(shownCharacters));
+    return text;
 }
 
 } // namespace
@@ -59,10 +76,14 @@ QString hexDump(std::string_view bytes)
 }
 
 ValueWindow::ValueWindow(const ShownValue& value, QWidget* parent)
-    : QDialog(parent), text_(new QPlainTextEdit(this)), length_(new QLabel(lengthOf(value), this))
+    : QDialog(parent), text_(new WholeValueEdit(this)), length_(new QLabel(this))
 {
     setObjectName(QStringLiteral("ValueWindow"));
     setWindowTitle(QStringLiteral("Value of %1").arg(value.fieldName));
+    const qsizetype characters = characterCount(value);
+    length_->setText(lengthOf(value, characters));
+    // The note of a value shown in part is longer than the window is wide.
+    length_->setWordWrap(true);
     text_->setReadOnly(true);
     text_->setUndoRedoEnabled(false);
     if (value.binary) {
@@ -71,7 +92,7 @@ ValueWindow::ValueWindow(const ShownValue& value, QWidget* parent)
         text_->setPlainText(value.value ? hexDump(*value.value) : QString());
     } else {
         text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        text_->setPlainText(value.value ? QString::fromUtf8(*value.value) : QString());
+        showText(value.value, characters > shownCharacters);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -83,6 +104,23 @@ ValueWindow::ValueWindow(const ShownValue& value, QWidget* parent)
     layout->addLayout(bottom);
     // A hex dump line is 78 characters wide.
     resize(value.binary ? 700 : 560, 380);
+}
+
+void ValueWindow::showText(const CellValue& value, bool cut)
+{
+    if (!value) {
+        text_->setPlainText(QString());
+        return;
+    }
+    const QString shown = valuetext::firstCharacters(*value, shownCharacters);
+    if (cut) {
+        // The rest stays for copying.
+        const auto whole = std::make_shared<const std::string>(*value);
+        text_->setWholeText([whole] { return QString::fromStdString(*whole); });
+    }
+    if (valuetext::hasUnbrokenRun(shown, longestWrappedRun))
+        text_->setWordWrapMode(QTextOption::WrapAnywhere);
+    text_->setPlainText(shown);
 }
 
 QString ValueWindow::valueText() const
