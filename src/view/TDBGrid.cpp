@@ -5,6 +5,7 @@
 #include "view/BusyCursor.h"
 #include "view/CellEditor.h"
 #include "view/DataSetModel.h"
+#include "view/FocusChain.h"
 #include "view/IndicatorHeader.h"
 #include "view/RowBarScale.h"
 #include "view/TDataSource.h"
@@ -37,7 +38,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(
     connect(delegate, &CellDelegate::editorCreated, this, [this](CellEditor* editor) {
         editor_ = editor;
         connect(editor, &CellEditor::gridKeyPressed, this, [this](QKeyEvent* event) {
-            guarded([&] { handleKey(event); });
+            if (!leftByControlTab(*event))
+                guarded([&] { handleKey(event); });
         });
         connect(editor, &CellEditor::focusLeft, this, [this](QWidget* focus) { leaveGrid(focus); });
         connect(editor, &QLineEdit::textEdited, this, [this] { guarded([this] { startRowEditing(); }); });
@@ -136,7 +138,22 @@ void TDBGrid::guarded(const std::function<void()>& action)
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
-    guarded([&] { handleKey(event); });
+    if (!leftByControlTab(*event))
+        guarded([&] { handleKey(event); });
+}
+
+// The grid takes Tab for its cells; Ctrl+Tab and Ctrl+Shift+Tab leave it
+// for the next and previous control, as with other controls that take Tab.
+// Leaving writes the cell as any loss of focus does.
+bool TDBGrid::leftByControlTab(const QKeyEvent& event)
+{
+    const bool control = event.modifiers() & Qt::ControlModifier;
+    if (!control || (event.key() != Qt::Key_Tab && event.key() != Qt::Key_Backtab))
+        return false;
+    const bool forward = event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier);
+    if (QWidget* next = tabNeighbour(*this, forward))
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TDBGrid::handleKey(QKeyEvent* event)

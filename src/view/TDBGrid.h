@@ -57,6 +57,7 @@ private:
 
     void guarded(const std::function<void()>& action);
     void handleKey(QKeyEvent* event);
+    bool leftByControlTab(const QKeyEvent& event);
     void moveRows(qsizetype distance);
     void down();
     void tab(bool forward);

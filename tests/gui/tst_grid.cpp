@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -438,6 +440,43 @@ private slots:
         QVERIFY(grid()->hasFocus());
         QVERIFY(!grid()->cellEditor());
         QVERIFY(presenter->shown.empty());
+    }
+
+    // The grid takes Tab for its cells; Ctrl+Tab and Ctrl+Shift+Tab (which
+    // X11 sends as Backtab with Shift) leave it along the tab order, and the
+    // typed text stays in the row as when the focus leaves by the mouse.
+    void controlTabLeavesTheGrid_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("empty grid, Ctrl+Tab") << false << true;
+        QTest::newRow("empty grid, Ctrl+Shift+Tab") << false << false;
+        QTest::newRow("editing a cell, Ctrl+Tab") << true << true;
+        QTest::newRow("editing a cell, Ctrl+Shift+Tab") << true << false;
+    }
+    void controlTabLeavesTheGrid()
+    {
+        QFETCH(bool, editing);
+        QFETCH(bool, forward);
+        if (editing) {
+            showTable(QStringLiteral("t"));
+            key(Qt::Key_Right);
+            type(QStringLiteral("kept"));
+            QVERIFY(grid()->cellEditor());
+        } else {
+            grid()->setFocus();
+        }
+        if (forward)
+            key(Qt::Key_Tab, Qt::ControlModifier);
+        else
+            key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), forward ? static_cast<QWidget*>(window->Memo1) : window->Button1);
+        QVERIFY(presenter->shown.empty());
+        if (!editing)
+            return;
+        QCOMPARE(table()->state(), State::Edit);
+        QCOMPARE(cell(0, 1), QStringLiteral("kept"));
+        QCOMPARE(seen("SELECT name FROM t WHERE id = 1"), "one");
     }
 
     void aChangedCellIsPostedWhenTheRowIsLeft()
