@@ -16,6 +16,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // With the focus, the list and its current name are outlined in a colour
+    // that stands out from the list's background (at least 3:1), also when
+    // the list is empty; the style's own mark is too faint to see.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     // Whether the press now in progress was a left press on a name.
     bool pressTaken() const { return pressTaken_; }

@@ -24,9 +24,22 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <cmath>
 #include <memory>
 
 namespace {
+
+// The contrast ratio of two colours, as accessibility guidelines define it.
+double contrastOf(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(one) + 0.05;
+    const double b = luminance(other) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
 
 QString textOf(const QWidget* widget)
 {
@@ -252,6 +265,57 @@ private slots:
     {
         showAndActivate();
         QCOMPARE(QApplication::focusWidget(), window->DBGrid1);
+    }
+
+    // A list with the focus shows it, empty or not, and its current name
+    // stands out from the background at 3:1 or more.
+    void aFocusedListShowsIt_data()
+    {
+        QTest::addColumn<bool>("withNames");
+        QTest::newRow("empty") << false;
+        QTest::newRow("a current name, not chosen") << true;
+    }
+    void aFocusedListShowsIt()
+    {
+        QFETCH(bool, withNames);
+        showAndActivate();
+        QListWidget* list = window->ListBox2;
+        if (withNames) {
+            list->addItems({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("price")});
+            list->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+            QVERIFY(list->selectedItems().isEmpty());
+        }
+        const QColor background = list->palette().color(QPalette::Base);
+        // The share of pixels on a rectangle's outline, drawn 1 px inside it,
+        // that stand out from the background.
+        const auto outlined = [&](const QRect& area) {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRect line = area.adjusted(1, 1, -1, -1);
+            int seen = 0;
+            int standing = 0;
+            const auto look = [&](int x, int y) {
+                ++seen;
+                if (contrastOf(image.pixelColor(x, y), background) >= 3)
+                    ++standing;
+            };
+            for (int x = line.left(); x <= line.right(); ++x) {
+                look(x, line.top());
+                look(x, line.bottom());
+            }
+            for (int y = line.top(); y <= line.bottom(); ++y) {
+                look(line.left(), y);
+                look(line.right(), y);
+            }
+            return double(standing) / seen;
+        };
+        window->Edit1->setFocus();
+        QApplication::processEvents();
+        QVERIFY(outlined(list->viewport()->rect()) < 0.05);
+        list->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QVERIFY2(outlined(list->viewport()->rect()) > 0.95, "the list's outline");
+        if (withNames)
+            QVERIFY2(outlined(list->visualItemRect(list->currentItem())) > 0.95, "the current name's outline");
     }
 
     void tabCyclesThroughTheControls()
