@@ -18,14 +18,6 @@
 
 namespace {
 
-QString quotedName(const QString& name)
-{
-    const QChar quote = currentDriver() == Driver::MariaDB ? QLatin1Char('`') : QLatin1Char('"');
-    QString doubled = name;
-    doubled.replace(quote, QString(2, quote));
-    return quote + doubled + quote;
-}
-
 void createTable(ScratchDatabase& database, const QString& name, const QString& columns = QStringLiteral("id INTEGER"))
 {
     database.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName(name), columns).toStdString());

@@ -13,16 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-
 namespace {
-
-QString quoted(const QString& name)
-{
-    const QChar quote = currentDriver() == Driver::MariaDB ? QLatin1Char('`') : QLatin1Char('"');
-    QString doubled = name;
-    doubled.replace(quote, QString(2, quote));
-    return quote + doubled + quote;
-}
 
 // What the other user sees in one column of one row.
 std::optional<std::string> valueSeen(ScratchDatabase& database, const std::string& sql)
@@ -153,7 +144,7 @@ private slots:
         ScratchDatabase database;
         database.exec("CREATE TABLE base (id INTEGER PRIMARY KEY, label VARCHAR(20))");
         database.exec("INSERT INTO base VALUES (1, 'one'), (2, 'two')");
-        const QString target = quoted(name);
+        const QString target = quotedName(name);
         if (view)
             database.exec(QStringLiteral("CREATE VIEW %1 AS SELECT id, label FROM base").arg(target).toStdString());
         else

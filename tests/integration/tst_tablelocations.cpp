@@ -13,14 +13,6 @@
 
 namespace {
 
-QString quoted(const QString& name)
-{
-    const QChar quote = currentDriver() == Driver::MariaDB ? QLatin1Char('`') : QLatin1Char('"');
-    QString doubled = name;
-    doubled.replace(quote, QString(2, quote));
-    return quote + doubled + quote;
-}
-
 QString keyValue(const QString& connectionString, const QString& key)
 {
     for (const QString& part : connectionString.split(QLatin1Char(';')))
@@ -55,14 +47,14 @@ class TestTableLocations : public QObject {
 
     QString qualified(const Placed& table) const
     {
-        return table.qualifier.isEmpty() ? quoted(table.table) : quoted(table.qualifier) + '.' + quoted(table.table);
+        return table.qualifier.isEmpty() ? quotedName(table.table) : quotedName(table.qualifier) + '.' + quotedName(table.table);
     }
 
     void place(const Placed& table)
     {
         placed_.push_back(table);
         const QString create = QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, %2 VARCHAR(20))")
-                                   .arg(qualified(table), quoted(table.column));
+                                   .arg(qualified(table), quotedName(table.column));
         const QString insert = QStringLiteral("INSERT INTO %1 VALUES (1, '%2')").arg(qualified(table), table.marker);
         if (currentDriver() == Driver::MariaDB && !table.qualifier.isEmpty()) {
             execAsAdmin(create.toStdString());
@@ -76,11 +68,11 @@ class TestTableLocations : public QObject {
     // On MariaDB, a database of the scratch login's own beside its first.
     void makeDatabase(const QString& name)
     {
-        execAsAdmin("CREATE DATABASE " + quoted(name).toStdString());
-        madeDatabases_.push_back(quoted(name).toStdString());
+        execAsAdmin("CREATE DATABASE " + quotedName(name).toStdString());
+        madeDatabases_.push_back(quotedName(name).toStdString());
         const QString user = keyValue(here_->connectionString(), QStringLiteral("UID"));
         for (const char* host : {"%", "localhost"})
-            execAsAdmin(QStringLiteral("GRANT SELECT, UPDATE ON %1.* TO '%2'@'%3'").arg(quoted(name), user, QLatin1String(host)).toStdString());
+            execAsAdmin(QStringLiteral("GRANT SELECT, UPDATE ON %1.* TO '%2'@'%3'").arg(quotedName(name), user, QLatin1String(host)).toStdString());
     }
 
 private slots:
@@ -97,7 +89,7 @@ private slots:
             break;
         case Driver::PostgreSQL:
             for (const QString& schema : {QStringLiteral("crm"), QStringLiteral("s2"), odd})
-                here_->exec(("CREATE SCHEMA " + quoted(schema)).toStdString());
+                here_->exec(("CREATE SCHEMA " + quotedName(schema)).toStdString());
             place({QStringLiteral("crm"), QStringLiteral("people"), QStringLiteral("who"), QStringLiteral("crm")});
             place({{}, QStringLiteral("dup"), QStringLiteral("v"), QStringLiteral("public")});
             place({QStringLiteral("s2"), QStringLiteral("dup"), QStringLiteral("w"), QStringLiteral("s2")});

@@ -73,6 +73,14 @@ void execOn(odbc::Connection& connection, const std::string& sql)
 
 } // namespace
 
+QString quotedName(const QString& name)
+{
+    const QChar quote = currentDriver() == Driver::MariaDB ? QLatin1Char('`') : QLatin1Char('"');
+    QString doubled = name;
+    doubled.replace(quote, QString(2, quote));
+    return quote + doubled + quote;
+}
+
 Driver currentDriver()
 {
     const QByteArray name = qgetenv("KORVALO_TEST_DRIVER");

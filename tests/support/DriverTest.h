@@ -53,6 +53,9 @@ private:
 // quicker than sending the rows.
 std::string numbersUpTo(Driver driver, long long count);
 
+// The name as an identifier in the current driver's quotes.
+QString quotedName(const QString& name);
+
 // Runs on the admin login of the current driver's server.
 void execAsAdmin(const std::string& sql);
 
