@@ -38,12 +38,21 @@ if apt-get install -y -q "$deb"; then
   [[ "$program" == /usr/bin/korvalo ]] || bad "korvalo is $program, not /usr/bin/korvalo"
   # On a virtual display of its own, with no ODBC settings but the system's.
   rc=0
+  classes=$(mktemp)
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     /usr/bin/korvalo & pid=$!
-    if ! "$1" "Korvalo " 30; then kill "$pid"; wait "$pid"; exit 101; fi
+    if ! "$1" "Korvalo " 30 >"$2"; then kill "$pid"; wait "$pid"; exit 101; fi
     timeout 30 tail --pid="$pid" -f /dev/null || { kill -9 "$pid"; exit 102; }
-    wait "$pid"' _ "$closer" || rc=$?
+    wait "$pid"' _ "$closer" "$classes" || rc=$?
   ((rc == 0)) || bad "the installed korvalo, started and closed, ended with $rc"
+  # Docks match a window to its menu entry by the window's class.
+  shown_class=$(sed -n 's/^class: [^ ]* //p' "$classes")
+  rm -f "$classes"
+  for file in /usr/share/applications/com.ostrel.Korvalo.desktop; do
+    wanted=$(sed -n 's/^StartupWMClass=//p' "$file")
+    [[ -n "$wanted" && "$shown_class" == "$wanted" ]] ||
+      bad "the window's class \"$shown_class\" is not the StartupWMClass \"$wanted\" of ${file}"
+  done
   apt-get remove -y -q korvalo || bad "apt-get remove korvalo"
   [[ ! -e /usr/bin/korvalo ]] || bad "/usr/bin/korvalo is still there after removal"
 else

@@ -32,6 +32,8 @@ int main(int argc, char** argv)
         QApplication::setApplicationName(QStringLiteral("Korvalo"));
         QApplication::setApplicationVersion(QStringLiteral(KORVALO_VERSION));
         QApplication::setOrganizationName(QStringLiteral("Ostrel"));
+        // Desktops that match windows to menu entries by the entry's name.
+        QGuiApplication::setDesktopFileName(QStringLiteral("com.ostrel.Korvalo"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvalo.svg")));
         window = std::make_unique<TOstrelKorvalo>();
     } catch (const std::exception& failure) {

@@ -4,7 +4,9 @@
 // code.
 //   korvalo-close-window TITLE [SECONDS]
 // Waits up to SECONDS (default 30) for a shown top-level window captioned
-// TITLE; exits 0 once the message is sent, 1 when no such window showed.
+// TITLE; prints its WM_CLASS ("class: NAME CLASS"), by which docks match it
+// to its desktop file, and exits 0 once the message is sent, 1 when no such
+// window showed.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -74,6 +76,13 @@ int main(int argc, char** argv)
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    XClassHint hint{};
+    if (XGetClassHint(display.get(), window, &hint)) {
+        std::printf("class: %s %s\n", hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : "");
+        std::fflush(stdout);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
     }
     XEvent message{};
     message.xclient.type = ClientMessage;
