@@ -84,6 +84,25 @@ private slots:
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 
+    // The README's strings name the drivers as the machine installs them;
+    // with nothing listening, each is the driver's own refusal, not the
+    // driver manager's "Can't open lib".
+    void theReadmeDriverNamesReachTheirDrivers_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("PostgreSQL") << "PostgreSQL Unicode" << "Connection refused";
+        QTest::newRow("MariaDB") << "MariaDB Unicode" << "Can't connect to server on '127.0.0.1'";
+    }
+    void theReadmeDriverNamesReachTheirDrivers()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, refusal);
+        connectWith(QStringLiteral("DRIVER=%1;SERVER=127.0.0.1;PORT=1;DATABASE=db;UID=user;PWD=secret").arg(driver));
+        QCOMPARE(presenter->shown.size(), size_t(1));
+        QVERIFY2(presenter->shown[0].text.contains(refusal), qPrintable(presenter->shown[0].text));
+    }
+
     // Before run.sh has made the database, the DSN makes no empty one.
     void aMissingDemoDatabaseIsNotMade()
     {
