@@ -9,16 +9,32 @@ root=$(pwd -P)
 
 bash scripts/install-deps.sh
 
+# The build folder another user made (root, by an earlier run) cannot be
+# written to: this user then builds in a folder of its own.
+build="$root/build"
+owned_by_another() {
+  local path
+  for path in "$build" "$build/release" "$build/release/CMakeCache.txt" "$build/release/build.ninja" "$build/demo"; do
+    [[ -e "$path" && ! -w "$path" ]] && return 0
+  done
+  [[ ! -e "$build" && ! -w "$root" ]]
+}
+if owned_by_another; then
+  build="${XDG_CACHE_HOME:-$HOME/.cache}/korvalo"
+  echo "run: $root/build is not writable by $(id -un); building in $build instead" >&2
+fi
+release="$build/release"
+
 # A build folder configured with another generator cannot be reused.
-if [[ -f build/release/CMakeCache.txt ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/release/CMakeCache.txt; then
-  rm -rf build/release
+if [[ -f "$release/CMakeCache.txt" ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$release/CMakeCache.txt"; then
+  rm -rf "$release"
 fi
 # The benchmarks need libraries that only the test command installs.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALO_BUILD_BENCHMARKS=OFF
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALO_BUILD_BENCHMARKS=OFF
 # Only the program: the test command builds the rest.
-cmake --build build/release -j2 --target korvalo
+cmake --build "$release" -j2 --target korvalo
 
-demo="$root/build/demo"
+demo="$build/demo"
 database="$demo/demo.sqlite"
 mkdir -p "$demo"
 if [[ ! -f "$database" || demo/demo.sql -nt "$database" ]]; then
@@ -46,4 +62,4 @@ EOF
 fi
 
 echo "run: starting Korvalo; type DSN=Demo into the connection string field and press Connect"
-exec "$root/build/release/src/korvalo"
+exec "$release/src/korvalo"
