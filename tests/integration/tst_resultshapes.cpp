@@ -25,13 +25,16 @@ void createTables(ScratchDatabase& database)
     database.exec("CREATE VIEW plain AS SELECT id, status FROM orders");
     database.exec("CREATE TABLE tag (id INTEGER PRIMARY KEY, tag VARCHAR(10))");
     database.exec("INSERT INTO tag VALUES (1, 'red'), (2, 'blue')");
+    // Keyed by both columns: 'due' is one row, but a = 1 is two.
+    database.exec("CREATE TABLE pairs (a INTEGER, b INTEGER, status VARCHAR(10), PRIMARY KEY (a, b))");
+    database.exec("INSERT INTO pairs VALUES (1, 1, 'due'), (1, 2, 'open')");
 }
 
 // Every table's rows, one text.
 QString snapshot(ScratchDatabase& database)
 {
     QStringList all;
-    for (const char* table : {"customers", "orders", "archive", "log", "tag"}) {
+    for (const char* table : {"customers", "orders", "archive", "log", "tag", "pairs"}) {
         const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
         all << QString::fromLatin1(table) + QLatin1Char(':') + rowsOf(database.connection(), sql).join(QLatin1Char(' '));
     }
@@ -84,6 +87,8 @@ private slots:
         readOnly("grouped view", "SELECT * FROM grouped");
         readOnly("view", "SELECT * FROM plain");
         readOnly("keyed table without its key", "SELECT status, qty FROM orders");
+        QTest::newRow("one part of a two-column key") << "SELECT a, status FROM pairs" << false << "status" << "due"
+                                                      << "done";
         // SQLite names an alias as its base column: customer_id shown as "id"
         // would find the order whose id is that customer's.
         readOnly("alias naming the key", "SELECT customer_id AS id, status, qty FROM orders ORDER BY qty DESC");
@@ -102,6 +107,8 @@ private slots:
             QTest::newRow(name) << sql << true << "status" << "paid" << "shipped";
         };
         writable("the key among the columns", "SELECT id, status FROM orders");
+        QTest::newRow("both parts of a two-column key") << "SELECT b, status, a FROM pairs" << true << "status" << "due"
+                                                        << "done";
         writable("window function", "SELECT id, status, count(*) OVER () AS n FROM orders");
         writable("join", "SELECT o.id, o.status, c.name FROM orders o JOIN customers c ON c.id = o.customer_id");
         writable("grouping words in a string and a comment",
