@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
+#include "support/FieldAccess.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
 
@@ -70,6 +71,31 @@ private slots:
         QCOMPARE(query->recNo(), 1);
         QCOMPARE(QString::fromStdString(database->firstText("SELECT id FROM t WHERE name = 'typed'")), changedRow);
         QCOMPARE(QString::fromStdString(database->firstText("SELECT COUNT(*) FROM t")), QStringLiteral("600"));
+        QVERIFY(presenter->shown.empty());
+    }
+
+    // Once it is known that the rows can be changed, the fields say which
+    // columns can: an expression takes no typing, its base column does.
+    void anExpressionStaysReadOnlyOnceEditabilityIsDecided()
+    {
+        TADOQuery* query = window->ADOQuery1;
+        window->ADOConnection1->setConnectionString(database->connectionString());
+        query->setSQL({QStringLiteral("SELECT id, name, id + 1 AS d FROM t ORDER BY id")});
+        window->DataSource1->setDataSet(query);
+        query->open();
+        QVERIFY(query->canModify());
+        QVERIFY(fieldNamed(*query, QStringLiteral("d")).ReadOnly());
+        QVERIFY(!fieldNamed(*query, QStringLiteral("name")).ReadOnly());
+        window->DBGrid1->setFocus();
+        device::press(Qt::Key_End);
+        device::type(QStringLiteral("5"));
+        QCOMPARE(query->state(), TDataSet::State::Browse);
+        QVERIFY(!window->DBGrid1->cellEditor());
+        device::press(Qt::Key_Left);
+        device::type(QStringLiteral("typed"));
+        QCOMPARE(query->state(), TDataSet::State::Edit);
+        device::press(Qt::Key_Down);
+        QCOMPARE(QString::fromStdString(database->firstText("SELECT id FROM t WHERE name = 'typed'")), QStringLiteral("1"));
         QVERIFY(presenter->shown.empty());
     }
 };
