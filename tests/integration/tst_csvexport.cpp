@@ -347,6 +347,9 @@ private slots:
         database->exec("INSERT INTO t VALUES (4, " + sqlLiteral("line\r\nbreak") + ", ' spaced ')");
         database->exec("INSERT INTO t VALUES (5, NULL, NULL)");
         database->exec("INSERT INTO t VALUES (6, " + sqlLiteral("\u00e9t\u00e9 \"") + ", '\"\"')");
+        // A carriage return or a line feed alone breaks a line for some
+        // readers: quoted as well.
+        database->exec("INSERT INTO t VALUES (7, " + sqlLiteral("lone\rreturn") + ", " + sqlLiteral("lone\nfeed") + ")");
 
         query->close();
         query->setSQL({QStringLiteral("SELECT id, name, note FROM t ORDER BY id")});
@@ -355,11 +358,14 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("t.csv"));
         QVERIFY(saveRowsAsCsv(*query, path, [](qsizetype, qsizetype, bool) { return true; }));
         query->close();
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("\r\n7,\"lone\rreturn\",\"lone\nfeed\"\r\n"));
 
         const QString complaint = loadWithClient(driver, database->connectionString(), path);
         QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
         auto expected = tableRows(database->connection(), "t");
-        QCOMPARE(expected.size(), size_t(6));
+        QCOMPARE(expected.size(), size_t(7));
         if (driver != Driver::PostgreSQL)
             for (auto& row : expected)
                 for (auto& value : row)
