@@ -117,13 +117,14 @@ private slots:
     // identical rows apart and finds a new row at once.
     void rowIdentifierTellsIdenticalRowsApart()
     {
+        if (currentDriver() != Driver::SQLite)
+            QSKIP("Only SQLite's driver names a pseudo column as row identifier");
         ScratchDatabase database;
         database.exec("CREATE TABLE u (a INTEGER, b VARCHAR(10))");
         database.exec("INSERT INTO u VALUES (1, 'x'), (1, 'x')");
         RowSetFixture set(database);
         const auto identifier = ::hiddenRowIdentifier(set.connection(), {"u"});
-        if (!identifier)
-            QSKIP("The driver names no pseudo column as row identifier");
+        QVERIFY(identifier);
         set.open(odbc::tableCommandSql("u", set.connection().identifierQuote(), *identifier), 1);
         QCOMPARE(writability(set.writer(), 3), QStringLiteral("110"));
         const char* all = "SELECT a, b FROM u ORDER BY _ROWID_";
