@@ -88,6 +88,8 @@ class TestHostileNames : public QObject {
     int refusedByDataSource = 0;
     int opened = 0;
     int edited = 0;
+    // The tables whose edit must be taken: each made has a key.
+    int editable = 0;
 
     std::unique_ptr<ScratchDatabase> database;
     std::unique_ptr<TADOConnection> connection;
@@ -140,12 +142,13 @@ class TestHostileNames : public QObject {
         QCOMPARE(table.recordCount(), 2);
     }
 
-    // Where the data set can be modified and the field is not read-only,
-    // the edit must be taken.
-    void edit(TADOTable& table, const QString& tableName, const QString& column)
+    // A table's edit must be taken, a view's refused: the second field is
+    // read-only or the data set takes no changes.
+    void edit(TADOTable& table, const QString& tableName, const QString& column, bool takes)
     {
         QVERIFY(table.Active());
-        if (!table.canModify() || table.fields(1).ReadOnly())
+        QCOMPARE(table.canModify() && !table.fields(1).ReadOnly(), takes);
+        if (!takes)
             return;
         table.first();
         const QString id = shownText(table, 0, QStringLiteral("id"));
@@ -185,6 +188,9 @@ private slots:
     {
         qInfo("hostile names tried: %d (refused by the data source %d); opened %d, edited %d", tried,
               refusedByDataSource, opened, edited);
+        QCOMPARE(edited, editable);
+        // Most names make a table on every data source.
+        QVERIFY2(editable >= 30, qPrintable(QString::number(editable)));
     }
 
     void listOpenAndEdit_data()
@@ -223,7 +229,12 @@ private slots:
         open(dataSet, *table);
         if (QTest::currentTestFailed())
             return;
-        edit(dataSet, *table, column);
+        // SQLite's driver names a result column by what follows the last "."
+        // of its name, so such a column is not traced to its table and is
+        // only shown.
+        const bool takes = !(currentDriver() == Driver::SQLite && name.contains(QLatin1Char('.')));
+        editable += takes ? 1 : 0;
+        edit(dataSet, *table, column, takes);
         QCOMPARE(victimRows(), 3);
 
         if (view) {
@@ -232,7 +243,7 @@ private slots:
             open(dataSet, *listedView);
             if (QTest::currentTestFailed())
                 return;
-            edit(dataSet, *listedView, column);
+            edit(dataSet, *listedView, column, false);
         }
         QCOMPARE(victimRows(), 3);
     }
