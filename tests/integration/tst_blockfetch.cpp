@@ -19,6 +19,10 @@
 // values of every type as text, null-only columns and truncated values.
 namespace {
 
+// A fetcher's first block unless told otherwise: the rows opening shows
+// before the window has an idle moment.
+constexpr size_t kFirstBlockRows = 256;
+
 const std::string& pick(const std::string& sqlite, const std::string& postgres, const std::string& mariadb)
 {
     switch (currentDriver()) {
@@ -148,8 +152,8 @@ private slots:
         BlockFetcher fetcher(statement, columns, std::vector<bool>(columns.size(), false), blocksAsAsked());
         RowStore store(columns.size());
 
-        QCOMPARE(fetcher.fetchBlock(store), BlockFetcher::kBlockRows);
-        QCOMPARE(store.rowCount(), BlockFetcher::kBlockRows);
+        QCOMPARE(fetcher.fetchBlock(store), kFirstBlockRows);
+        QCOMPARE(store.rowCount(), kFirstBlockRows);
         QVERIFY(!fetcher.atEnd());
         QCOMPARE(show(store.cell(0, 0)), QStringLiteral("1"));
         QCOMPARE(show(store.cell(0, 1)), QStringLiteral("Customer 1"));
@@ -168,7 +172,7 @@ private slots:
         }
 
         const size_t rest = fetchToEnd(fetcher, store);
-        QCOMPARE(BlockFetcher::kBlockRows + rest, size_t(1000000));
+        QCOMPARE(kFirstBlockRows + rest, size_t(1000000));
         QCOMPARE(store.rowCount(), size_t(1000000));
         QCOMPARE(fetcher.rowsFetched(), size_t(1000000));
         QVERIFY(fetcher.atEnd());
@@ -495,9 +499,9 @@ private slots:
         BlockFetcher fetcher(statement, statement.describeColumns(), {false, false},
                              odbc::dialectOf(connection).cutValueReading);
         RowStore store(2);
-        QCOMPARE(fetcher.fetchBlock(store), BlockFetcher::kBlockRows);
+        QCOMPARE(fetcher.fetchBlock(store), kFirstBlockRows);
         QCOMPARE(store.cell(4, 1).text.size(), size_t(10000000));
-        QCOMPARE(fetchToEnd(fetcher, store), size_t(600) - BlockFetcher::kBlockRows);
+        QCOMPARE(fetchToEnd(fetcher, store), size_t(600) - kFirstBlockRows);
         const std::string whole(10000000, 'y');
         for (size_t row = 0; row < 600; ++row) {
             QCOMPARE(show(store.cell(row, 0)), QString::number(row + 1));

@@ -18,6 +18,10 @@
 
 namespace {
 
+// A fetcher's first block unless told otherwise: the rows opening shows
+// before the window has an idle moment.
+constexpr size_t kFirstBlockRows = 256;
+
 // Every fiftieth row's name is its id and a dot, repeated past the 81 bytes
 // its VARCHAR(20) gets; the others are short. A prefix or another row's value
 // never passes for it.
@@ -185,12 +189,12 @@ private slots:
         dataSet.setTableName(QStringLiteral("t"));
         dataSet.open();
         // Opening reads a block's worth of rows, one fetch each.
-        QCOMPARE(dataSet.recordCount(), int(BlockFetcher::kBlockRows));
+        QCOMPARE(dataSet.recordCount(), int(kFirstBlockRows));
         faultdriver::arm(QString());
         dataSet.fetchAll();
         QCOMPARE(dataSet.recordCount(), 603);
         // One fetch per further row and one that finds the end.
-        QCOMPARE(faultdriver::calls("SQLFetch"), 603 - int(BlockFetcher::kBlockRows) + 1);
+        QCOMPARE(faultdriver::calls("SQLFetch"), 603 - int(kFirstBlockRows) + 1);
         QVERIFY(dataSet.canModify());
     }
 
