@@ -132,6 +132,14 @@ void useSystemLook(QStatusBar* bar)
     bar->setAutoFillBackground(true);
 }
 
+// The label is the control's buddy and its text the control's accessible
+// name (item views do not read a buddy's text themselves).
+void nameByLabel(QLabel& label, QWidget& control)
+{
+    label.setBuddy(&control);
+    control.setAccessibleName(label.text());
+}
+
 } // namespace
 
 TOstrelKorvalo::TOstrelKorvalo(QWidget* parent) : QWidget(parent)
@@ -241,6 +249,14 @@ void TOstrelKorvalo::createControls()
     Button2 = button(client, "Button2", 571, 14, QStringLiteral("Connect"));
     ListBox2 = listBox<SingleColumnListBox>(client, "ListBox2", 136, 69);
     Button1 = button(client, "Button1", 571, 110, QStringLiteral("Query"));
+
+    // Screen readers name each control: by its label where it has one, so
+    // that the name follows the label's text.
+    nameByLabel(*Label1, *Edit1);
+    nameByLabel(*Label2, *ListBox1);
+    nameByLabel(*Label3, *ListBox2);
+    Memo1->setAccessibleName(QStringLiteral("SQL Query"));
+    DBGrid1->setAccessibleName(QStringLiteral("Rows"));
 
     StatusBar1 = place<QStatusBar>(client, "StatusBar1", 0, 521, 671, 19);
     StatusBar1->setSizeGripEnabled(true);

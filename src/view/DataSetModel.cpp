@@ -195,6 +195,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return field->editText(dataSet->cell(recordOf(index.row()), *field));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(field->alignment());
+    case Qt::AccessibleDescriptionRole:
+        // A screen reader tells a cell that takes no typing; a sighted
+        // user learns it by typing.
+        return flags(index).testFlag(Qt::ItemIsEditable) ? QString() : QStringLiteral("read-only");
     default:
         return {};
     }
@@ -202,6 +206,20 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // What the indicator's glyph on the current row says, for a screen
+    // reader.
+    if (role == Qt::AccessibleTextRole && orientation == Qt::Vertical) {
+        const TDataSet* dataSet = openDataSet();
+        if (!dataSet || section != currentRow())
+            return QString();
+        switch (dataSet->state()) {
+        case TDataSet::State::Browse: return QStringLiteral("browsing");
+        case TDataSet::State::Edit: return QStringLiteral("editing");
+        case TDataSet::State::Insert: return QStringLiteral("inserting");
+        case TDataSet::State::Inactive: break;
+        }
+        return QString();
+    }
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)

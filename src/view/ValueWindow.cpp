@@ -86,6 +86,9 @@ ValueWindow::ValueWindow(const ShownValue& value, QWidget* parent)
     length_->setWordWrap(true);
     text_->setReadOnly(true);
     text_->setUndoRedoEnabled(false);
+    // Read as the value of its field, with its length, by a screen reader.
+    text_->setAccessibleName(windowTitle());
+    text_->setAccessibleDescription(length_->text());
     if (value.binary) {
         text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         text_->setLineWrapMode(QPlainTextEdit::NoWrap);
