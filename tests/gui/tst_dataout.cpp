@@ -62,6 +62,11 @@ public:
         return std::make_unique<Progress>(*this);
     }
     void showValue(QWidget*, const ShownValue& value) override { shownValues.push_back(value); }
+    void showRow(QWidget*, const QString& title, const std::vector<ShownValue>& values) override
+    {
+        rowTitles << title;
+        shownRows.push_back(values);
+    }
     void inform(QWidget*, const QString& text) override { notes.push_back(text); }
     void warn(QWidget*, const QString& text) override { warnings.push_back(text); }
 
@@ -69,6 +74,8 @@ public:
     qsizetype cancelAfterRows = -1;
     int reports = 0;
     std::vector<ShownValue> shownValues;
+    QStringList rowTitles;
+    std::vector<std::vector<ShownValue>> shownRows;
     QStringList notes;
     QStringList warnings;
     QStringList proposedNames;

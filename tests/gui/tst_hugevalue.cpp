@@ -5,6 +5,8 @@
 #include "view/DataPresenter.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
+#include "view/RowWindow.h"
+#include "view/ValuePane.h"
 #include "view/ValueWindow.h"
 
 #include <QApplication>
@@ -81,11 +83,17 @@ public:
         window = std::make_unique<ValueWindow>(value);
         window->show();
     }
+    void showRow(QWidget*, const QString& title, const std::vector<ShownValue>& values) override
+    {
+        rowWindow = std::make_unique<RowWindow>(title, values);
+        rowWindow->show();
+    }
     void inform(QWidget*, const QString& text) override { notes << text; }
     void warn(QWidget*, const QString& text) override { notes << text; }
 
     QString fileName;
     std::unique_ptr<ValueWindow> window;
+    std::unique_ptr<RowWindow> rowWindow;
     QStringList notes;
 };
 

@@ -17,6 +17,7 @@ public:
     void remove(const RowValues& original) override;
     WrittenRow insert(const RowValues& values, const std::vector<bool>& given) override;
     CellValue readWhole(const RowValues& original, size_t column) override;
+    std::string insertStatement(const RowValues& row) const override;
 
 private:
     // The columns flagged; throws Exception for one that cannot be written.

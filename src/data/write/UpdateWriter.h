@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/rows/CellValue.h"
+#include "data/write/ReadOnlyReason.h"
 #include "odbc/ColumnOrigin.h"
 #include "odbc/Statement.h"
 
@@ -23,19 +24,20 @@ class UpdateWriter {
 public:
     // A writer for the row set of the executed statement, or null when its
     // rows cannot be changed (no single base table, a column that is not a
-    // real column of it, no way to tell rows apart). The last hiddenColumns
-    // columns are row identifiers that the data set shows no field for.
+    // real column of it, no way to tell rows apart), and then why in *why.
+    // The last hiddenColumns columns are row identifiers that the data set
+    // shows no field for.
     static std::unique_ptr<UpdateWriter> forRowSet(odbc::Connection& connection,
                                                    odbc::Statement& statement,
                                                    std::string_view statementText,
                                                    const std::vector<odbc::ColumnDescription>& columns,
-                                                   size_t hiddenColumns);
+                                                   size_t hiddenColumns, ReadOnlyReason* why = nullptr);
     // The same from the columns' origins read while the row set was open.
     static std::unique_ptr<UpdateWriter> forRowSet(odbc::Connection& connection,
                                                    const std::vector<odbc::ColumnOrigin>& origins,
                                                    std::string_view statementText,
                                                    const std::vector<odbc::ColumnDescription>& columns,
-                                                   size_t hiddenColumns);
+                                                   size_t hiddenColumns, ReadOnlyReason* why = nullptr);
     virtual ~UpdateWriter() = default;
 
     // Whether a value of this row-set column may be sent: false for
@@ -64,6 +66,9 @@ public:
     virtual void remove(const RowValues& original) = 0;
     // Adds a row with the given columns' values.
     virtual WrittenRow insert(const RowValues& values, const std::vector<bool>& given) = 0;
+    // An INSERT of the row into the base table, naming the columns shown
+    // of it, with the data source's literals; long values must be whole.
+    virtual std::string insertStatement(const RowValues& row) const = 0;
     // One column's whole value of a row read as original, read from the base
     // table (raw bytes for binary columns). Throws Exception when the row
     // cannot be found or told apart from others.
