@@ -146,8 +146,9 @@ private slots:
         query.setSQL({sql});
         query.open();
         QFETCH(ReadOnlyReason, reason);
-        QCOMPARE(query.canModify(), accepts);
+        // Asked first: the reason is decided where no edit decided it yet.
         QCOMPARE(query.readOnlyReason(), reason);
+        QCOMPARE(query.canModify(), accepts);
 
         const QString before = snapshot(database);
         const qsizetype row = rowShowing(query, field, from);
