@@ -362,14 +362,16 @@ private slots:
         QCOMPARE(seen("SELECT name FROM kinds WHERE id = 1"), std::string("x"));
         QStringList entries;
         for (QAction* action : menu->actions()) {
-            if (action->isSeparator())
+            if (action->isSeparator() || !action->isVisible())
                 continue;
             entries << action->text() + QLatin1Char('|') + action->shortcut().toString();
             QVERIFY(action->isEnabled());
         }
         QCOMPARE(entries, (QStringList{QStringLiteral("&Copy|Ctrl+C"), QStringLiteral("Copy &Row|Ctrl+Shift+C"),
-                                       QStringLiteral("Copy &All Rows|"), QStringLiteral("&View Value\u2026|F3"),
-                                       QStringLiteral("&Save Rows as CSV\u2026|Ctrl+S")}));
+                                       QStringLiteral("Copy Row as &INSERT|"), QStringLiteral("Copy &All Rows|"),
+                                       QStringLiteral("&View Value\u2026|F3"), QStringLiteral("View Ro&w\u2026|"),
+                                       QStringLiteral("&Save Rows as CSV\u2026|Ctrl+S"),
+                                       QStringLiteral("Set to &NULL|")}));
         actions()->viewValueAction()->trigger();
         menu->close();
         QCOMPARE(dataPresenter->shownValues.size(), size_t(1));

@@ -169,6 +169,22 @@ private slots:
         expected.replace(from, to);
         QCOMPARE(snapshot(database), expected);
     }
+
+    // Set to NULL is offered by this: the catalogue's word, where the
+    // driver describes every column as nullable.
+    void aColumnWithoutNullIsKnown()
+    {
+        ScratchDatabase database;
+        database.exec("CREATE TABLE strict (id INTEGER PRIMARY KEY, code VARCHAR(10) NOT NULL, note VARCHAR(10))");
+        TADOConnection connection;
+        connection.setConnectionString(database.connectionString());
+        TADOQuery query(connection);
+        query.setSQL({QStringLiteral("SELECT code, note, id FROM strict")});
+        query.open();
+        QVERIFY(query.canModify());
+        QVERIFY(!fieldNamed(query, QStringLiteral("code")).nullable());
+        QVERIFY(fieldNamed(query, QStringLiteral("note")).nullable());
+    }
 };
 
 KORVALO_DRIVER_TEST_MAIN(TestResultShapes)

@@ -151,7 +151,9 @@ std::vector<TField> TCustomADODataSet::makeFields() const
         TField& field = fields.emplace_back(names[qsizetype(column)], type, description.sqlType, description.size,
                                             description.decimalDigits, column, readOnly);
         field.setUnsigned(isIntegral(type) && column < unsignedColumns_.size() && unsignedColumns_[column]);
-        field.setNullable(description.nullable);
+        // Some drivers describe every column as nullable; the catalogue
+        // knows better.
+        field.setNullable(description.nullable && (!writer_ || writer_->nullable(column)));
     }
     return fields;
 }

@@ -143,6 +143,7 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     column.baseColumn = origin.column;
     column.expression = odbc::quotedIdentifier(origin.column, connection.identifierQuote());
     column.autoIncrement = origin.autoIncrement;
+    column.nullable = real->nullable;
     column.equality = !withoutEquality;
     if (withoutEquality || (dialect.valuesOfAnyType && !isLong(describedType)))
         column.comparedAs = dialect.serverText(column.expression);

@@ -38,6 +38,8 @@ struct TargetColumn {
     bool equality = true;
     bool writable = false;
     bool autoIncrement = false;
+    // The base column may hold NULL, as far as the catalogue tells.
+    bool nullable = true;
 };
 
 // The condition that the column holds a value read from it.

@@ -38,6 +38,11 @@ bool TableWriter::writable(size_t column) const
     return column < target_.columns.size() && target_.columns[column].writable;
 }
 
+bool TableWriter::nullable(size_t column) const
+{
+    return column >= target_.columns.size() || target_.columns[column].nullable;
+}
+
 UpdateWriter::WrittenRow TableWriter::update(const RowValues& original, const RowValues& current,
                                              const std::vector<bool>& changed)
 {

@@ -12,6 +12,7 @@ public:
     TableWriter(odbc::Connection& connection, RowSetTarget target, const odbc::Dialect& dialect);
 
     bool writable(size_t column) const override;
+    bool nullable(size_t column) const override;
     WrittenRow update(const RowValues& original, const RowValues& current,
                       const std::vector<bool>& changed) override;
     void remove(const RowValues& original) override;

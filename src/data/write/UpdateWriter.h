@@ -43,6 +43,8 @@ public:
     // Whether a value of this row-set column may be sent: false for
     // expressions, other tables' columns, auto-increment and read-only columns.
     virtual bool writable(size_t column) const = 0;
+    // Whether its base column may hold NULL, as far as the catalogue tells.
+    virtual bool nullable(size_t column) const = 0;
 
     // A row just written, as the data set keeps it.
     struct WrittenRow {
