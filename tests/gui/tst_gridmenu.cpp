@@ -177,7 +177,7 @@ private slots:
         device::type(QStringLiteral("x"));
         device::pressAll({QStringLiteral("F2"), QStringLiteral("Ins"), QStringLiteral("Ctrl+Del")});
         QCOMPARE(shown()->state(), State::Browse);
-        QCOMPARE(shown()->recordCount(), qsizetype(sql.contains(QStringLiteral("GROUP")) ? 2 : 2));
+        QCOMPARE(shown()->recordCount(), qsizetype(2));
         QVERIFY(!grid()->cellEditor());
         QVERIFY(presenter->questions.empty());
         QCOMPARE(seen("SELECT group_concat(id || name || code, ',') FROM kinds"), before);
@@ -206,7 +206,10 @@ private slots:
         QCOMPARE(shown()->state(), State::Edit);
         QVERIFY(shown()->modified());
         QCOMPARE(seen(check.toStdString()), before);
-        QCOMPARE(grid()->model()->index(0, column).data().toString(), column >= 3 ? grid()->model()->index(1, column).data().toString() : QString());
+        // Painted as a NULL of its kind is: row 2 holds NULL in the memo and
+        // the blob.
+        const QString nullShown = column >= 3 ? grid()->model()->index(1, column).data().toString() : QString();
+        QCOMPARE(grid()->model()->index(0, column).data().toString(), nullShown);
 
         device::press(Qt::Key_Down);
         QCOMPARE(shown()->state(), State::Browse);
