@@ -83,6 +83,7 @@ AskedColumns askTableColumns(Connection& connection, const TableName& name)
         column.name = catalogue.text(4).value_or("");
         column.sqlType = SQLSMALLINT(std::stoi(catalogue.text(5).value_or("0")));
         column.typeName = catalogue.text(6).value_or("");
+        column.nullable = catalogue.text(11) != std::optional<std::string>("0");
         columns.push_back(std::move(column));
     }
     if (oneTable && !columns.empty() && !(resolved == name))

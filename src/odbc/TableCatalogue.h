@@ -15,6 +15,8 @@ struct CatalogueColumn {
     SQLSMALLINT sqlType = 0;
     // The data source's own name of its type, as the catalogue gives it.
     std::string typeName;
+    // False only where the catalogue says the column takes no NULL.
+    bool nullable = true;
 };
 
 // The catalogue's type for exactly this table ("TABLE", "VIEW", ...); empty

@@ -1,5 +1,6 @@
 #include "view/DataPresenter.h"
 
+#include "view/RowWindow.h"
 #include "view/ValueWindow.h"
 
 #include <QApplication>
@@ -75,6 +76,13 @@ public:
     void showValue(QWidget* parent, const ShownValue& value) override
     {
         auto* window = new ValueWindow(value, parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
+
+    void showRow(QWidget* parent, const QString& title, const std::vector<ShownValue>& values) override
+    {
+        auto* window = new RowWindow(title, values, parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
     }

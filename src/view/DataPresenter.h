@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -37,6 +38,8 @@ public:
     virtual std::unique_ptr<RowsProgress> progress(QWidget* parent, const QString& label) = 0;
     // A read-only window with the value; it does not block.
     virtual void showValue(QWidget* parent, const ShownValue& value) = 0;
+    // A read-only window with every field of a row; it does not block.
+    virtual void showRow(QWidget* parent, const QString& title, const std::vector<ShownValue>& values) = 0;
     // A short note in a modal box (what happened to a cancelled save).
     virtual void inform(QWidget* parent, const QString& text) = 0;
     // A refusal in a modal box (Copy All Rows over its size).

@@ -32,6 +32,21 @@ QString proposedFileName(QString title)
     return (title.isEmpty() ? QStringLiteral("query") : title) + QStringLiteral(".csv");
 }
 
+QString readOnlyText(ReadOnlyReason reason)
+{
+    switch (reason) {
+    case ReadOnlyReason::None: break;
+    case ReadOnlyReason::View: return QStringLiteral("read-only: a view");
+    case ReadOnlyReason::GroupedRows: return QStringLiteral("read-only: grouped rows");
+    case ReadOnlyReason::NoRowIdentity: return QStringLiteral("read-only: no key or row identifier");
+    case ReadOnlyReason::DriverCannotUpdate: return QStringLiteral("read-only: the driver cannot update");
+    case ReadOnlyReason::NoBaseTable: return QStringLiteral("read-only: no base table");
+    case ReadOnlyReason::TableNamedTwice: return QStringLiteral("read-only: a table named twice");
+    case ReadOnlyReason::NoWritableColumn: return QStringLiteral("read-only: no column can be changed");
+    }
+    return QString();
+}
+
 } // namespace
 
 GridDataActions::GridDataActions(TDBGrid& grid, std::function<void(std::exception_ptr)> errorHandler)
@@ -40,20 +55,32 @@ GridDataActions::GridDataActions(TDBGrid& grid, std::function<void(std::exceptio
     menu_->setObjectName(QStringLiteral("GridMenu"));
     // A popup is a window of its own and would not take the grid's font.
     menu_->setFont(grid.font());
+    // Only says why; it does nothing.
+    readOnly_ = menu_->addAction(QString());
+    readOnly_->setEnabled(false);
+    readOnly_->setVisible(false);
+    readOnlySeparator_ = menu_->addSeparator();
+    readOnlySeparator_->setVisible(false);
     copy_ = addAction(QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
                       &GridDataActions::copyCell);
     copyRow_ = addAction(QStringLiteral("Copy &Row"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
                          &GridDataActions::copyRowText);
+    copyInsert_ = addAction(QStringLiteral("Copy Row as &INSERT"), {}, &GridDataActions::copyRowAsInsert);
     copyAllRows_ = addAction(QStringLiteral("Copy &All Rows"), {}, &GridDataActions::copyAllRowText);
     menu_->addSeparator();
     viewValue_ = addAction(QStringLiteral("&View Value\u2026"), {QKeySequence(Qt::Key_F3)},
                            &GridDataActions::viewCellValue);
+    viewRow_ = addAction(QStringLiteral("View Ro&w\u2026"), {}, &GridDataActions::viewRowValues);
     saveRows_ = addAction(QStringLiteral("&Save Rows as CSV\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
                           &GridDataActions::saveRowsAsCsvFile);
+    menu_->addSeparator();
+    setNull_ = addAction(QStringLiteral("Set to &NULL"), {}, &GridDataActions::setCellNull);
     // The keys check for themselves whether there is a row.
     connect(menu_, &QMenu::aboutToHide, this, [this] {
-        for (QAction* action : menu_->actions())
-            action->setEnabled(true);
+        for (QAction* action : menu_->actions()) {
+            if (action != readOnly_)
+                action->setEnabled(true);
+        }
     });
     grid.installEventFilter(this);
     grid.viewport()->installEventFilter(this);
@@ -121,9 +148,62 @@ void GridDataActions::popup(const QPoint& globalPosition)
     if (!rows)
         return;
     const bool hasRow = rows->recNo() >= 0;
-    for (QAction* action : {copy_, copyRow_, viewValue_})
+    for (QAction* action : {copy_, copyRow_, viewValue_, viewRow_})
         action->setEnabled(hasRow);
+    // Decided now where painting has not decided it yet.
+    const QString readOnly = readOnlyText(rows->readOnlyReason());
+    readOnly_->setText(readOnly);
+    readOnly_->setVisible(!readOnly.isEmpty());
+    readOnlySeparator_->setVisible(!readOnly.isEmpty());
+    copyInsert_->setEnabled(hasRow && readOnly.isEmpty());
+    setNull_->setEnabled(nullableField() != nullptr);
     menu_->popup(globalPosition);
+}
+
+const TField* GridDataActions::nullableField() const
+{
+    TDataSet* rows = dataSet();
+    // Deciding first: fields learn then whether they are read-only.
+    if (!rows || rows->recNo() < 0 || !rows->canModify() || grid_.cellEditor())
+        return nullptr;
+    const TField& field = rows->fields(grid_.currentColumn());
+    return !field.ReadOnly() && field.nullable() ? &field : nullptr;
+}
+
+void GridDataActions::setCellNull()
+{
+    const TField* field = nullableField();
+    if (!field)
+        return;
+    TDataSet& rows = *dataSet();
+    if (rows.state() == TDataSet::State::Browse)
+        rows.edit();
+    rows.setFieldValue(*field, CellValue());
+}
+
+void GridDataActions::copyRowAsInsert()
+{
+    TDataSet& rows = *dataSet();
+    if (rows.recNo() < 0)
+        return;
+    toClipboard(rows.rowAsInsert(rows.recNo()));
+}
+
+void GridDataActions::viewRowValues()
+{
+    TDataSet& rows = *dataSet();
+    if (rows.recNo() < 0)
+        return;
+    std::vector<ShownValue> values;
+    for (int index = 0; index < rows.fieldCount(); ++index) {
+        const TField& field = rows.fields(index);
+        ShownValue& shown = values.emplace_back(ShownValue{field.FieldName(), {}, isBinary(field.dataType())});
+        shown.value = shown.binary ? rows.wholeValue(rows.recNo(), field)
+                                   : exportedText(rows, rows.recNo(), field, ValueText::AsShown);
+    }
+    DataPresenter::current().showRow(
+        grid_.window(),
+        QStringLiteral("Row %1 of %2").arg(QLocale().toString(rows.recNo() + 1), rows.rowsTitle()), values);
 }
 
 void GridDataActions::copyCell()

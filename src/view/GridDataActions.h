@@ -11,11 +11,14 @@ class QMenu;
 class QPoint;
 class TDBGrid;
 class TDataSet;
+class TField;
 
 // Takes data out of the grid: copying the current cell, the current row or
-// all rows as tab-separated text, showing a cell's whole value, and saving
-// all rows as CSV; on keys of the grid and on its context menu. Each acts on
-// the current cell and row and moves, writes and posts nothing.
+// all rows as tab-separated text, the current row as an INSERT statement,
+// showing a cell's or a row's whole values, and saving all rows as CSV; on
+// keys of the grid and on its context menu. Each acts on the current cell
+// and row and moves and posts nothing; Set to NULL alone changes the row,
+// as typing does. A read-only result's menu starts with why it is.
 class GridDataActions : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +29,11 @@ public:
     QAction* copyAllRowsAction() const { return copyAllRows_; }
     QAction* viewValueAction() const { return viewValue_; }
     QAction* saveRowsAction() const { return saveRows_; }
+    QAction* copyInsertAction() const { return copyInsert_; }
+    QAction* viewRowAction() const { return viewRow_; }
+    QAction* setNullAction() const { return setNull_; }
+    // The disabled first entry of a read-only result's menu.
+    QAction* readOnlyAction() const { return readOnly_; }
     QMenu* menu() const { return menu_; }
 
     // Copy All Rows refuses text larger than this many bytes: building it
@@ -46,6 +54,11 @@ private:
     void copyAllRowText();
     void viewCellValue();
     void saveRowsAsCsvFile();
+    void copyRowAsInsert();
+    void viewRowValues();
+    void setCellNull();
+    // The current field where Set to NULL may set it, else null.
+    const TField* nullableField() const;
 
     // The open data set shown, or null.
     TDataSet* dataSet() const;
@@ -58,5 +71,10 @@ private:
     QAction* copyAllRows_;
     QAction* viewValue_;
     QAction* saveRows_;
+    QAction* copyInsert_;
+    QAction* viewRow_;
+    QAction* setNull_;
+    QAction* readOnly_;
+    QAction* readOnlySeparator_;
     qint64 copyLimit_ = defaultCopyLimit;
 };

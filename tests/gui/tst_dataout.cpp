@@ -62,6 +62,11 @@ public:
         return std::make_unique<Progress>(*this);
     }
     void showValue(QWidget*, const ShownValue& value) override { shownValues.push_back(value); }
+    void showRow(QWidget*, const QString& title, const std::vector<ShownValue>& values) override
+    {
+        rowTitles << title;
+        shownRows.push_back(values);
+    }
     void inform(QWidget*, const QString& text) override { notes.push_back(text); }
     void warn(QWidget*, const QString& text) override { warnings.push_back(text); }
 
@@ -69,6 +74,8 @@ public:
     qsizetype cancelAfterRows = -1;
     int reports = 0;
     std::vector<ShownValue> shownValues;
+    QStringList rowTitles;
+    std::vector<std::vector<ShownValue>> shownRows;
     QStringList notes;
     QStringList warnings;
     QStringList proposedNames;
@@ -355,14 +362,16 @@ private slots:
         QCOMPARE(seen("SELECT name FROM kinds WHERE id = 1"), std::string("x"));
         QStringList entries;
         for (QAction* action : menu->actions()) {
-            if (action->isSeparator())
+            if (action->isSeparator() || !action->isVisible())
                 continue;
             entries << action->text() + QLatin1Char('|') + action->shortcut().toString();
             QVERIFY(action->isEnabled());
         }
         QCOMPARE(entries, (QStringList{QStringLiteral("&Copy|Ctrl+C"), QStringLiteral("Copy &Row|Ctrl+Shift+C"),
-                                       QStringLiteral("Copy &All Rows|"), QStringLiteral("&View Value\u2026|F3"),
-                                       QStringLiteral("&Save Rows as CSV\u2026|Ctrl+S")}));
+                                       QStringLiteral("Copy Row as &INSERT|"), QStringLiteral("Copy &All Rows|"),
+                                       QStringLiteral("&View Value\u2026|F3"), QStringLiteral("View Ro&w\u2026|"),
+                                       QStringLiteral("&Save Rows as CSV\u2026|Ctrl+S"),
+                                       QStringLiteral("Set to &NULL|")}));
         actions()->viewValueAction()->trigger();
         menu->close();
         QCOMPARE(dataPresenter->shownValues.size(), size_t(1));

@@ -5,10 +5,16 @@
 #include "view/DataPresenter.h"
 #include "view/TDBGrid.h"
 #include "view/TDataSource.h"
+#include "view/GridDataActions.h"
+#include "view/RowWindow.h"
+#include "view/ValuePane.h"
 #include "view/ValueWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTableWidget>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
@@ -81,11 +87,17 @@ public:
         window = std::make_unique<ValueWindow>(value);
         window->show();
     }
+    void showRow(QWidget*, const QString& title, const std::vector<ShownValue>& values) override
+    {
+        rowWindow = std::make_unique<RowWindow>(title, values);
+        rowWindow->show();
+    }
     void inform(QWidget*, const QString& text) override { notes << text; }
     void warn(QWidget*, const QString& text) override { notes << text; }
 
     QString fileName;
     std::unique_ptr<ValueWindow> window;
+    std::unique_ptr<RowWindow> rowWindow;
     QStringList notes;
 };
 
@@ -214,6 +226,39 @@ private slots:
         QCOMPARE(copied.size(), expected.size());
         QCOMPARE(hashOf(copied.toUtf8()), hashOf(expected.toUtf8()));
         dataPresenter->window.reset();
+    }
+
+    // The row window lists the value by its start and length, and shows it
+    // as the value window does: the first 200,000 characters.
+    void viewRowShowsTheHugeValueInPart()
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const QPoint cell = grid()->visualRect(grid()->model()->index(0, 1)).center();
+        QTest::mousePress(grid()->viewport(), Qt::RightButton, {}, cell);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, cell, grid()->viewport()->mapToGlobal(cell));
+        QApplication::sendEvent(grid()->viewport(), &request);
+        QTest::mouseRelease(grid()->viewport(), Qt::RightButton, {}, cell);
+        auto* actions = grid()->findChild<GridDataActions*>();
+        QTRY_VERIFY(actions->menu()->isVisible());
+        QTest::mouseClick(actions->menu(), Qt::LeftButton, {},
+                          actions->menu()->actionGeometry(actions->viewRowAction()).center());
+        RowWindow* shown = dataPresenter->rowWindow.get();
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QTableWidget* list = shown->list();
+        QCOMPARE(list->rowCount(), 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1, 0)).center());
+        const QLocale locale;
+        const QString length = QStringLiteral("%1 characters, %2 bytes (the first 200,000 are shown; copying all "
+                                              "of them copies the whole value)")
+                                   .arg(locale.toString(expected.size() - 1), locale.toString(expected.toUtf8().size()));
+        QCOMPARE(shown->pane()->lengthText(), length);
+        QCOMPARE(list->item(1, 2)->text(), length);
+        QCOMPARE(shown->pane()->valueText(), expected.left(200000));
+        QVERIFY(list->item(1, 1)->text().startsWith(QStringLiteral("0123456789")));
+        QVERIFY(!shown->grab().isNull());
+        dataPresenter->rowWindow.reset();
     }
 
     void saveRowsAsCsvWritesTheWholeValue()

@@ -138,7 +138,8 @@ private slots:
     }
 
     // A driver without the catalogue calls that tell rows apart, or without
-    // column lists, shows the table without letting it be changed.
+    // column lists, shows the table without letting it be changed, and the
+    // driver is the reason.
     void aTableOpensReadOnlyWithoutRowIdentity_data()
     {
         QTest::addColumn<QString>("table");
@@ -175,6 +176,8 @@ private slots:
         QCOMPARE(dataSet.recordCount(), 3);
         QCOMPARE(dataSet.fieldCount(), 2);
         QCOMPARE(dataSet.canModify(), modifiable);
+        QCOMPARE(dataSet.readOnlyReason(),
+                 modifiable ? ReadOnlyReason::None : ReadOnlyReason::DriverCannotUpdate);
     }
 
     // Without block cursors every fetch brings one row.

@@ -75,12 +75,13 @@ std::vector<TField> TCustomADODataSet::openCursor()
             if (connection_.odbc().lostBy(error))
                 throw;
             writerDecided_ = true; // untraceable columns: shown only
+            readOnlyReason_ = ReadOnlyReason::DriverCannotUpdate;
         }
         if (origins && dialect.executeReadsOpenCursors) {
             // A catalogue call beside the open cursor would make the driver
             // read all of it first; its catalogue is cheap to ask now.
             writer_ = UpdateWriter::forRowSet(connection_.odbc(), *origins, executedText(), columns_,
-                                              hiddenColumnCount());
+                                              hiddenColumnCount(), &readOnlyReason_);
             writerDecided_ = true;
         } else if (origins) {
             // The catalogue round trips wait until the first block is out.
@@ -150,6 +151,9 @@ std::vector<TField> TCustomADODataSet::makeFields() const
         TField& field = fields.emplace_back(names[qsizetype(column)], type, description.sqlType, description.size,
                                             description.decimalDigits, column, readOnly);
         field.setUnsigned(isIntegral(type) && column < unsignedColumns_.size() && unsignedColumns_[column]);
+        // Some drivers describe every column as nullable; the catalogue
+        // knows better.
+        field.setNullable(description.nullable && (!writer_ || writer_->nullable(column)));
     }
     return fields;
 }
@@ -160,7 +164,7 @@ void TCustomADODataSet::decideWriter()
         return;
     try {
         writer_ = UpdateWriter::forRowSet(connection_.odbc(), origins_, executedText(), columns_,
-                                          hiddenColumnCount());
+                                          hiddenColumnCount(), &readOnlyReason_);
     } catch (const odbc::OdbcError&) {
         // Only a lost connection comes through: left undecided until the
         // next write or lookup asks again.
@@ -168,6 +172,7 @@ void TCustomADODataSet::decideWriter()
         throw;
     } catch (const std::exception& error) {
         writer_.reset();
+        readOnlyReason_ = ReadOnlyReason::DriverCannotUpdate;
         emit editingUnavailable(QString::fromUtf8(error.what()));
     }
     writerDecided_ = true;
@@ -190,6 +195,7 @@ void TCustomADODataSet::closeCursor() noexcept
     readFailure_ = nullptr;
     writer_.reset();
     writerDecided_ = false;
+    readOnlyReason_ = ReadOnlyReason::None;
     undecidedForLostConnection_ = false;
     origins_.clear();
     unfoundRows_.clear();
@@ -306,6 +312,27 @@ bool TCustomADODataSet::canModify() const
         }
     }
     return writer_ != nullptr || undecidedForLostConnection_;
+}
+
+// Decided as canModify decides: at most once per opening.
+ReadOnlyReason TCustomADODataSet::readOnlyReason() const
+{
+    if (canModify())
+        return ReadOnlyReason::None;
+    return readOnlyReason_ == ReadOnlyReason::None ? ReadOnlyReason::DriverCannotUpdate : readOnlyReason_;
+}
+
+// The row as shown, a value being typed included, its long values read
+// whole; hidden row identifiers as stored.
+std::string TCustomADODataSet::rowAsInsert(qsizetype row)
+{
+    requireWriter();
+    if (row < 0 || row >= recordCount())
+        fail(QStringLiteral("There is no row to copy"));
+    RowValues values(columns_.size());
+    for (int index = 0; index < fieldCount(); ++index)
+        values[fields(index).column()] = wholeValue(row, fields(index));
+    return writer_->insertStatement(values);
 }
 
 CellView TCustomADODataSet::storedCell(qsizetype storedRow, size_t column) const

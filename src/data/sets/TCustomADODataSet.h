@@ -38,6 +38,8 @@ public:
     void fetchAll() override;
     std::exception_ptr readFailure() const override { return readFailure_; }
     bool canModify() const override;
+    ReadOnlyReason readOnlyReason() const override;
+    std::string rowAsInsert(qsizetype row) override;
     std::unique_ptr<RowReading> readAgain() override;
 
 signals:
@@ -114,6 +116,8 @@ private:
     std::exception_ptr readFailure_;
     std::unique_ptr<UpdateWriter> writer_;
     bool writerDecided_ = false;
+    // Why there is no writer, once decided.
+    ReadOnlyReason readOnlyReason_ = ReadOnlyReason::None;
     // The connection was lost before the decision could be made.
     bool undecidedForLostConnection_ = false;
     // Where the columns come from, read while the cursor was open, for a

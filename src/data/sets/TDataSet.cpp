@@ -107,6 +107,11 @@ CellValue TDataSet::readWholeValue(qsizetype, size_t)
     fail(QStringLiteral("The row cannot be identified exactly, so its value cannot be read"));
 }
 
+std::string TDataSet::rowAsInsert(qsizetype)
+{
+    fail(QStringLiteral("The rows have no single base table to insert into"));
+}
+
 void TDataSet::checkActive() const
 {
     if (!Active())

@@ -3,6 +3,7 @@
 #include "data/rows/CellValue.h"
 #include "data/sets/RowReading.h"
 #include "data/sets/TField.h"
+#include "data/write/ReadOnlyReason.h"
 
 #include <QObject>
 #include <QString>
@@ -59,6 +60,16 @@ public:
     qsizetype recNo() const { return recNo_; }
     // Whether the row set accepts changes at all.
     virtual bool canModify() const = 0;
+    // Why it does not; None where it does.
+    virtual ReadOnlyReason readOnlyReason() const
+    {
+        return canModify() ? ReadOnlyReason::None : ReadOnlyReason::DriverCannotUpdate;
+    }
+    // An INSERT statement that adds the row again to the row set's base
+    // table, long values whole, in the data source's literals; throws
+    // Exception where the row set has no base table to write to (the
+    // default).
+    virtual std::string rowAsInsert(qsizetype row);
 
     // A cell of any row (the new row's typed values while inserting, the
     // current row's typed values while editing).

@@ -31,6 +31,10 @@ public:
     // positive ones (UNSIGNED).
     bool isUnsigned() const { return unsigned_; }
     void setUnsigned(bool isUnsigned) { unsigned_ = isUnsigned; }
+    // Whether the column may hold NULL, as far as the driver tells: a
+    // driver that does not know says it may.
+    bool nullable() const { return nullable_; }
+    void setNullable(bool nullable) { nullable_ = nullable; }
     // Width of the grid column, in characters of the cell font.
     int DisplayWidth() const;
     Qt::Alignment alignment() const;
@@ -62,4 +66,5 @@ private:
     size_t column_;
     bool readOnly_;
     bool unsigned_ = false;
+    bool nullable_ = true;
 };

@@ -105,6 +105,15 @@ bool othersMayHoldIt(odbc::Connection& connection, const StatementShape& shape, 
     });
 }
 
+// Whether the statement names a view anywhere.
+bool namesView(odbc::Connection& connection, const StatementShape& shape, KnownTypes& known)
+{
+    return std::any_of(shape.relations().begin(), shape.relations().end(), [&](const StatementShape::Relation& other) {
+        return other.times > 0 && !other.call
+               && relationType(connection, other.parts, known).find("VIEW") != std::string::npos;
+    });
+}
+
 // Fills in a visible column; marks each base column writable only once, so
 // that "SELECT a, a" cannot set one column twice.
 void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& origin, const StatementShape& shape,
@@ -134,6 +143,7 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     column.baseColumn = origin.column;
     column.expression = odbc::quotedIdentifier(origin.column, connection.identifierQuote());
     column.autoIncrement = origin.autoIncrement;
+    column.nullable = real->nullable;
     column.equality = !withoutEquality;
     if (withoutEquality || (dialect.valuesOfAnyType && !isLong(describedType)))
         column.comparedAs = dialect.serverText(column.expression);
@@ -194,11 +204,11 @@ std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visibl
     return std::nullopt;
 }
 
-// The target in one table; none when no column of it is writable or its rows
-// cannot be told apart.
-std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::TableName& table,
-                                     const StatementShape& shape, const std::vector<odbc::ColumnOrigin>& origins,
-                                     const std::vector<odbc::ColumnDescription>& columns, size_t visible)
+// The target in one table; none, and why, when no column of it is writable
+// or its rows cannot be told apart.
+TargetDecision targetIn(odbc::Connection& connection, const odbc::TableName& table, const StatementShape& shape,
+                        const std::vector<odbc::ColumnOrigin>& origins,
+                        const std::vector<odbc::ColumnDescription>& columns, size_t visible)
 {
     const auto realColumns = odbc::tableColumns(connection, table);
     RowSetTarget target{table, odbc::qualifiedName(connection, table), {},
@@ -237,10 +247,18 @@ std::optional<RowSetTarget> targetIn(odbc::Connection& connection, const odbc::T
     const bool anyWritable = std::any_of(target.columns.begin(), target.columns.end(),
                                          [](const TargetColumn& column) { return column.writable; });
     std::optional<RowIdentity> identity = rowIdentity(target, visible, realColumns);
-    if (!anyWritable || !identity)
-        return std::nullopt;
+    if (!identity)
+        return {std::nullopt, ReadOnlyReason::NoRowIdentity};
+    if (!anyWritable) {
+        // The driver's "no" for a column of the table is its own refusal.
+        const bool refused = std::any_of(origins.begin(), origins.begin() + ptrdiff_t(visible), [&](const auto& origin) {
+            return origin.updatable == SQL_ATTR_READONLY && !origin.table.empty()
+                   && odbc::tableName(connection, origin.catalog, origin.schema, origin.table) == target.table;
+        });
+        return {std::nullopt, refused ? ReadOnlyReason::DriverCannotUpdate : ReadOnlyReason::NoWritableColumn};
+    }
     target.identity = std::move(*identity);
-    return target;
+    return {std::move(target), ReadOnlyReason::None};
 }
 
 } // namespace
@@ -276,29 +294,49 @@ std::optional<Condition> holdsWritten(const TargetColumn& column, const CellValu
     return Condition{column.expression, value, column.type};
 }
 
-std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection,
-                                         const std::vector<odbc::ColumnOrigin>& origins,
-                                         std::string_view statementText,
-                                         const std::vector<odbc::ColumnDescription>& columns,
-                                         size_t hiddenColumns)
+TargetDecision rowSetTarget(odbc::Connection& connection, const std::vector<odbc::ColumnOrigin>& origins,
+                            std::string_view statementText, const std::vector<odbc::ColumnDescription>& columns,
+                            size_t hiddenColumns)
 {
     // Drivers name a grouped column's table as they name any other's.
     const StatementShape shape(statementText, odbc::dialectOf(connection).lexis);
     if (shape.combinesRows())
-        return std::nullopt;
+        return {std::nullopt, ReadOnlyReason::GroupedRows};
     if (origins.size() != columns.size() || hiddenColumns > columns.size())
-        return std::nullopt;
+        return {std::nullopt, ReadOnlyReason::DriverCannotUpdate};
     const size_t visible = columns.size() - hiddenColumns;
     std::optional<RowSetTarget> byValues;
+    ReadOnlyReason reason = ReadOnlyReason::None;
     KnownTypes known;
     for (const odbc::TableName& table : candidateTables(connection, origins, visible, known)) {
-        if (shape.timesNamed(table.table) != 1 || othersMayHoldIt(connection, shape, table, known))
+        if (shape.timesNamed(table.table) != 1 || othersMayHoldIt(connection, shape, table, known)) {
+            // SQLite names a view's columns by their base table, which the
+            // statement then names no more than once.
+            if (reason == ReadOnlyReason::None)
+                reason = namesView(connection, shape, known) ? ReadOnlyReason::View : ReadOnlyReason::TableNamedTwice;
             continue;
-        std::optional<RowSetTarget> target = targetIn(connection, table, shape, origins, columns, visible);
-        if (target && target->identity.kind() != RowIdentity::Kind::AllValues)
-            return target;
-        if (target && !byValues)
-            byValues = std::move(target);
+        }
+        TargetDecision decision = targetIn(connection, table, shape, origins, columns, visible);
+        if (decision.target && decision.target->identity.kind() != RowIdentity::Kind::AllValues)
+            return decision;
+        if (decision.target && !byValues)
+            byValues = std::move(decision.target);
+        if (reason == ReadOnlyReason::None)
+            reason = decision.reason;
     }
-    return byValues;
+    if (byValues)
+        return {std::move(byValues), ReadOnlyReason::None};
+    if (reason != ReadOnlyReason::None)
+        return {std::nullopt, reason};
+    // No column comes from a table: from a view, where the driver names the
+    // view as their base table, from a common table expression named twice
+    // (MariaDB names it as their table), or from none at all.
+    const bool fromView = std::any_of(known.begin(), known.end(), [](const auto& relation) {
+        return relation.second.find("VIEW") != std::string::npos;
+    });
+    if (fromView || namesView(connection, shape, known))
+        return {std::nullopt, ReadOnlyReason::View};
+    const bool namedTwice = std::any_of(shape.relations().begin(), shape.relations().end(),
+                                        [](const StatementShape::Relation& relation) { return relation.times > 1; });
+    return {std::nullopt, namedTwice ? ReadOnlyReason::TableNamedTwice : ReadOnlyReason::NoBaseTable};
 }

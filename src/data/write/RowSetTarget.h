@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/write/ReadOnlyReason.h"
 #include "data/write/RowIdentity.h"
 #include "odbc/ColumnOrigin.h"
 #include "odbc/Statement.h"
@@ -37,6 +38,8 @@ struct TargetColumn {
     bool equality = true;
     bool writable = false;
     bool autoIncrement = false;
+    // The base column may hold NULL, as far as the catalogue tells.
+    bool nullable = true;
 };
 
 // The condition that the column holds a value read from it.
@@ -80,7 +83,13 @@ std::vector<Condition> provingConditions(const RowSetTarget& target, const RowVa
 // DISTINCT, set operations, aggregates).
 // The columns' origins are read while the row set is open; the decision may
 // be made after its cursor closed.
-std::optional<RowSetTarget> rowSetTarget(odbc::Connection& connection,
+struct TargetDecision {
+    std::optional<RowSetTarget> target;
+    // Why there is none: for a join, the reason of the first table in column
+    // order that could not be the target.
+    ReadOnlyReason reason = ReadOnlyReason::None;
+};
+TargetDecision rowSetTarget(odbc::Connection& connection,
                                          const std::vector<odbc::ColumnOrigin>& origins,
                                          std::string_view statementText,
                                          const std::vector<odbc::ColumnDescription>& columns,

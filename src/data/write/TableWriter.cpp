@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "data/write/ExactConditions.h"
+#include "data/write/InsertStatement.h"
 #include "data/write/NewRowKey.h"
 #include "data/write/ReturnedRow.h"
 #include "data/write/WholeValueReader.h"
@@ -35,6 +36,11 @@ TableWriter::TableWriter(odbc::Connection& connection, RowSetTarget target, cons
 bool TableWriter::writable(size_t column) const
 {
     return column < target_.columns.size() && target_.columns[column].writable;
+}
+
+bool TableWriter::nullable(size_t column) const
+{
+    return column >= target_.columns.size() || target_.columns[column].nullable;
 }
 
 UpdateWriter::WrittenRow TableWriter::update(const RowValues& original, const RowValues& current,
@@ -152,6 +158,12 @@ UpdateWriter::WrittenRow TableWriter::insert(const RowValues& values, const std:
 CellValue TableWriter::readWhole(const RowValues& original, size_t column)
 {
     return WholeValueReader(connection_, target_, dialect_).read(original, column);
+}
+
+std::string TableWriter::insertStatement(const RowValues& row) const
+{
+    checkRow(row);
+    return ::insertStatement(target_, row, dialect_);
 }
 
 std::vector<size_t> TableWriter::flaggedColumns(const std::vector<bool>& flags) const

@@ -12,11 +12,13 @@ public:
     TableWriter(odbc::Connection& connection, RowSetTarget target, const odbc::Dialect& dialect);
 
     bool writable(size_t column) const override;
+    bool nullable(size_t column) const override;
     WrittenRow update(const RowValues& original, const RowValues& current,
                       const std::vector<bool>& changed) override;
     void remove(const RowValues& original) override;
     WrittenRow insert(const RowValues& values, const std::vector<bool>& given) override;
     CellValue readWhole(const RowValues& original, size_t column) override;
+    std::string insertStatement(const RowValues& row) const override;
 
 private:
     // The columns flagged; throws Exception for one that cannot be written.

@@ -12,7 +12,7 @@
 std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connection, odbc::Statement& statement,
                                                       std::string_view statementText,
                                                       const std::vector<odbc::ColumnDescription>& columns,
-                                                      size_t hiddenColumns)
+                                                      size_t hiddenColumns, ReadOnlyReason* why)
 {
     std::vector<odbc::ColumnOrigin> origins;
     try {
@@ -22,29 +22,37 @@ std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connecti
         // row set that is only shown, not one that fails to open.
         if (connection.lostBy(error))
             throw;
+        if (why)
+            *why = ReadOnlyReason::DriverCannotUpdate;
         return nullptr;
     }
-    return forRowSet(connection, origins, statementText, columns, hiddenColumns);
+    return forRowSet(connection, origins, statementText, columns, hiddenColumns, why);
 }
 
 std::unique_ptr<UpdateWriter> UpdateWriter::forRowSet(odbc::Connection& connection,
                                                       const std::vector<odbc::ColumnOrigin>& origins,
                                                       std::string_view statementText,
                                                       const std::vector<odbc::ColumnDescription>& columns,
-                                                      size_t hiddenColumns)
+                                                      size_t hiddenColumns, ReadOnlyReason* why)
 {
+    ReadOnlyReason reason = ReadOnlyReason::None;
+    std::unique_ptr<UpdateWriter> writer;
     try {
-        std::optional<RowSetTarget> target = rowSetTarget(connection, origins, statementText, columns, hiddenColumns);
-        if (!target)
-            return nullptr;
-        return std::make_unique<TableWriter>(connection, std::move(*target), odbc::dialectOf(connection));
+        TargetDecision decision = rowSetTarget(connection, origins, statementText, columns, hiddenColumns);
+        reason = decision.reason;
+        if (decision.target)
+            writer = std::make_unique<TableWriter>(connection, std::move(*decision.target), odbc::dialectOf(connection));
     } catch (const odbc::OdbcError& error) {
         // Nor does one whose catalogue cannot place them; a lost connection
         // says nothing about the row set and is reported as it is.
         if (connection.lostBy(error))
             throw;
-        return nullptr;
+        reason = ReadOnlyReason::DriverCannotUpdate;
     }
+    if (why)
+        *why = writer ? ReadOnlyReason::None
+                      : reason == ReadOnlyReason::None ? ReadOnlyReason::DriverCannotUpdate : reason;
+    return writer;
 }
 
 namespace {

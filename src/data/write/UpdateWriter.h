@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/rows/CellValue.h"
+#include "data/write/ReadOnlyReason.h"
 #include "odbc/ColumnOrigin.h"
 #include "odbc/Statement.h"
 
@@ -23,24 +24,27 @@ class UpdateWriter {
 public:
     // A writer for the row set of the executed statement, or null when its
     // rows cannot be changed (no single base table, a column that is not a
-    // real column of it, no way to tell rows apart). The last hiddenColumns
-    // columns are row identifiers that the data set shows no field for.
+    // real column of it, no way to tell rows apart), and then why in *why.
+    // The last hiddenColumns columns are row identifiers that the data set
+    // shows no field for.
     static std::unique_ptr<UpdateWriter> forRowSet(odbc::Connection& connection,
                                                    odbc::Statement& statement,
                                                    std::string_view statementText,
                                                    const std::vector<odbc::ColumnDescription>& columns,
-                                                   size_t hiddenColumns);
+                                                   size_t hiddenColumns, ReadOnlyReason* why = nullptr);
     // The same from the columns' origins read while the row set was open.
     static std::unique_ptr<UpdateWriter> forRowSet(odbc::Connection& connection,
                                                    const std::vector<odbc::ColumnOrigin>& origins,
                                                    std::string_view statementText,
                                                    const std::vector<odbc::ColumnDescription>& columns,
-                                                   size_t hiddenColumns);
+                                                   size_t hiddenColumns, ReadOnlyReason* why = nullptr);
     virtual ~UpdateWriter() = default;
 
     // Whether a value of this row-set column may be sent: false for
     // expressions, other tables' columns, auto-increment and read-only columns.
     virtual bool writable(size_t column) const = 0;
+    // Whether its base column may hold NULL, as far as the catalogue tells.
+    virtual bool nullable(size_t column) const = 0;
 
     // A row just written, as the data set keeps it.
     struct WrittenRow {
@@ -64,6 +68,9 @@ public:
     virtual void remove(const RowValues& original) = 0;
     // Adds a row with the given columns' values.
     virtual WrittenRow insert(const RowValues& values, const std::vector<bool>& given) = 0;
+    // An INSERT of the row into the base table, naming the columns shown
+    // of it, with the data source's literals; long values must be whole.
+    virtual std::string insertStatement(const RowValues& row) const = 0;
     // One column's whole value of a row read as original, read from the base
     // table (raw bytes for binary columns). Throws Exception when the row
     // cannot be found or told apart from others.

@@ -50,6 +50,18 @@ std::string Dialect::serverText(const std::string& expression) const
     return filledIn(serverTextExpression, expression);
 }
 
+std::string Dialect::binaryLiteral(std::string_view bytes) const
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char byte : bytes) {
+        hex += digits[static_cast<unsigned char>(byte) >> 4];
+        hex += digits[static_cast<unsigned char>(byte) & 0x0F];
+    }
+    return filledIn(binaryLiteralPattern, hex);
+}
+
 bool Dialect::cuts(short sqlType) const
 {
     return std::find(cutTypes.begin(), cutTypes.end(), sqlType) != cutTypes.end();

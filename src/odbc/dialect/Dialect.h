@@ -189,11 +189,17 @@ struct Dialect {
     std::vector<short> cutTypes{};
     std::string wholeValueExpression{};
 
+    // A binary value written as a literal ("{}" stands for its bytes in
+    // hexadecimal), where a row is copied as an INSERT statement.
+    std::string binaryLiteralPattern = "X'{}'";
+
     // The expression in a form that "=" compares exactly; empty where it
     // needs none.
     std::string exactText(const std::string& expression) const;
     // The expression as the server's own text; empty where there is none.
     std::string serverText(const std::string& expression) const;
+    // The bytes as a binary literal.
+    std::string binaryLiteral(std::string_view bytes) const;
     // Whether the driver cuts or misreads some values of this type.
     bool cuts(short sqlType) const;
     // The whole value of a column of a cut type; empty where the type is

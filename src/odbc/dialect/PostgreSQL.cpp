@@ -81,6 +81,9 @@ const Dialect& postgreSql()
         .sessionEndStates = {"57P01", "57P02", "57P03"},
         .cutTypes = {SQL_TYPE_DATE, SQL_TYPE_TIMESTAMP, SQL_DATE, SQL_TIMESTAMP},
         .wholeValueExpression = "CASE WHEN NOT isfinite({}) OR {} < '0001-01-01' THEN CAST({} AS text) END",
+        // bytea's hexadecimal input form, in a string whose backslash is
+        // its own (standard_conforming_strings, on by default).
+        .binaryLiteralPattern = "'\\x{}'",
     };
     return kind;
 }
