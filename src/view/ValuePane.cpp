@@ -95,6 +95,9 @@ void ValuePane::showValue(const ShownValue& value)
 {
     const qsizetype characters = characterCount(value);
     length_->setText(lengthOf(value, characters));
+    // Read as the value of its field, with its length, by a screen reader.
+    text_->setAccessibleName(QStringLiteral("Value of %1").arg(value.fieldName));
+    text_->setAccessibleDescription(length_->text());
     text_->setWholeText({});
     if (value.binary) {
         text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
