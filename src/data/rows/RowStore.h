@@ -54,6 +54,8 @@ public:
 
     // Bytes held by the arena and the row index, in memory or in the file.
     size_t bytesUsed() const;
+    // Row data beyond this many bytes goes to the temporary file.
+    size_t memoryBudget() const { return budget_; }
     // Bytes of row data in memory, and in the temporary file.
     size_t bytesResident() const;
     size_t bytesSpilled() const;

@@ -197,6 +197,7 @@ void TCustomADODataSet::closeCursor() noexcept
     writerDecided_ = false;
     readOnlyReason_ = ReadOnlyReason::None;
     undecidedForLostConnection_ = false;
+    largestIdleBlock_ = 0;
     origins_.clear();
     unfoundRows_.clear();
     plainQuery_ = true;
@@ -269,7 +270,19 @@ void TCustomADODataSet::readSlice()
             }
             return;
         }
-        readWhile(BlockPace::Reading::Slice, [&] { return !slice.hasExpired(sliceMilliseconds); });
+        // Left alone, a row set is read only as far as its memory budget:
+        // past it rows come when asked for (scrolling, Ctrl+End, saving), so
+        // that a huge or endless result never fills the disk by itself.
+        size_t before = store_->bytesUsed();
+        const auto roomForAnother = [&] {
+            const size_t used = store_->bytesUsed();
+            largestIdleBlock_ = std::max(largestIdleBlock_, used > before ? used - before : 0);
+            before = used;
+            return used + largestIdleBlock_ <= store_->memoryBudget();
+        };
+        readWhile(BlockPace::Reading::Slice, [&] { return roomForAnother() && !slice.hasExpired(sliceMilliseconds); });
+        if (!roomForAnother())
+            idleReader_.stop();
     } catch (const std::exception& error) {
         emit readFailed(QString::fromUtf8(error.what()));
     }

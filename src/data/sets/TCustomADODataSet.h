@@ -132,4 +132,7 @@ private:
     // Which columns the driver calls unsigned.
     std::vector<bool> unsignedColumns_;
     QTimer idleReader_;
+    // The most bytes one idle block added to the store: idle reading stops
+    // before the next block would take the rows past their memory budget.
+    size_t largestIdleBlock_ = 0;
 };
