@@ -15,6 +15,8 @@ struct CatalogueColumn {
     SQLSMALLINT sqlType = 0;
     // The data source's own name of its type, as the catalogue gives it.
     std::string typeName;
+    // The data source computes its values: no write sets it.
+    bool computed = false;
 };
 
 // The catalogue's type for exactly this table ("TABLE", "VIEW", ...); empty

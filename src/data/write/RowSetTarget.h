@@ -37,6 +37,8 @@ struct TargetColumn {
     bool equality = true;
     bool writable = false;
     bool autoIncrement = false;
+    // The data source computes its values from the row's other columns.
+    bool computed = false;
 };
 
 // The condition that the column holds a value read from it.
