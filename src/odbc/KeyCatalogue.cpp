@@ -43,9 +43,10 @@ std::vector<std::string> askPrimaryKey(Connection& connection, const TableName& 
 {
     // Where the dialect's own query tells the key, it also tells which
     // columns are computed, in the same round trip.
-    if (const ColumnRoles& roles = columnRoles(connection, name); roles.known) {
+    if (const ColumnRoles* roles = connection.dialect().columnRolesTellKey ? &columnRoles(connection, name) : nullptr;
+        roles && roles->known) {
         std::vector<std::pair<int, std::string>> key;
-        for (const ColumnRole& role : roles.columns) {
+        for (const ColumnRole& role : roles->columns) {
             if (role.keyPlace)
                 key.emplace_back(*role.keyPlace, role.name);
         }

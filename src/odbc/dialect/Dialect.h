@@ -113,6 +113,9 @@ struct Dialect {
     // and no column is known to be computed.
     std::string columnRolesQuery{};
     std::string columnRolesParameters{};
+    // Its key places stand in for the driver's primary key call, saving a
+    // round trip to a server; an in-process data source keeps the driver's.
+    bool columnRolesTellKey = false;
     // The driver's column list (SQLColumns) leaves computed columns out,
     // although the table's rows have them.
     bool columnListOmitsComputed = false;

@@ -48,6 +48,7 @@ const Dialect& mariaDb()
           "WHERE c.TABLE_NAME = ? AND c.TABLE_SCHEMA = COALESCE(NULLIF(?, ''), DATABASE()) "
           "ORDER BY c.ORDINAL_POSITION",
         .columnRolesParameters = "tc",
+        .columnRolesTellKey = true,
         // The default collations ignore case and trailing blanks. Any column
         // character set converts to utf8mb4 without loss.
         .exactTextBefore = "CONVERT(",

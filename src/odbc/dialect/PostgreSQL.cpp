@@ -67,6 +67,7 @@ const Dialect& postgreSql()
           "WHERE c.relname = ? AND (n.nspname = ? OR (? = '' AND pg_catalog.pg_table_is_visible(c.oid))) "
           "ORDER BY a.attnum",
         .columnRolesParameters = "tss",
+        .columnRolesTellKey = true,
         // "=" on text is exact already.
         .emptyInsert = "DEFAULT VALUES",
         // A text cannot hold a NUL byte; the driver cuts it off there.
