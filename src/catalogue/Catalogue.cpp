@@ -2,9 +2,12 @@
 
 #include "core/Exception.h"
 #include "data/sets/TADOConnection.h"
+#include "odbc/ColumnRoles.h"
 #include "odbc/Connection.h"
 #include "odbc/Names.h"
 #include "odbc/Statement.h"
+#include "odbc/TableCatalogue.h"
+#include "odbc/dialect/Dialect.h"
 
 #include <utility>
 
@@ -69,16 +72,23 @@ void ListFieldNames(TADOConnection& connection, const ListedTable& listed, NameL
     const SQLUSMALLINT tableColumn = requiredColumn(catalogue, "TABLE_NAME");
     const SQLUSMALLINT nameColumn = requiredColumn(catalogue, "COLUMN_NAME");
     constexpr SQLUSMALLINT schemaColumn = 2;
-    NameListUpdate update(list);
-    list.clear();
+    std::vector<odbc::CatalogueColumn> columns;
     // The pattern may match other tables too: a driver that ignores case, or
     // a backslash in the name.
     while (catalogue.fetch()) {
         const auto schema = catalogue.text(schemaColumn);
         const auto [owner, name] = readBoth(catalogue, tableColumn, nameColumn);
         if (owner == where.table && (where.schema.empty() || schema == where.schema))
-            list.append(fromUtf8(name));
+            columns.push_back({name.value_or(""), SQL_UNKNOWN_TYPE, {}, false});
     }
+    catalogue.closeCursor();
+    // The table's rows show the generated columns such a driver leaves out.
+    if (odbc.dialect().columnListOmitsComputed && !columns.empty())
+        columns = odbc::withColumnRoles(columns, odbc::askColumnRoles(odbc, where));
+    NameListUpdate update(list);
+    list.clear();
+    for (const odbc::CatalogueColumn& column : columns)
+        list.append(QString::fromStdString(column.name));
 }
 
 void ListFieldNames(TADOConnection& connection, const QString& tableName, NameList& list)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "odbc/ColumnRoles.h"
 #include "odbc/TableCatalogue.h"
 #include "odbc/TableName.h"
 
@@ -17,6 +18,7 @@ struct TableFacts {
     std::optional<std::vector<CatalogueColumn>> columns;
     std::optional<std::vector<std::string>> primaryKey;
     std::optional<std::vector<std::string>> pseudoRowIdentifier;
+    std::optional<ColumnRoles> roles;
 };
 
 // The catalogue's answers about tables, remembered from the time a row set

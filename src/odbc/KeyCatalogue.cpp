@@ -1,6 +1,7 @@
 #include "odbc/KeyCatalogue.h"
 
 #include "odbc/CatalogueMemory.h"
+#include "odbc/ColumnRoles.h"
 #include "odbc/Connection.h"
 #include "odbc/Names.h"
 #include "odbc/OdbcApi.h"
@@ -29,8 +30,28 @@ bool isRealColumn(const std::string& name, const std::vector<CatalogueColumn>& r
                        [&](const CatalogueColumn& column) { return lower(column.name) == lower(name); });
 }
 
+std::vector<std::string> inKeyOrder(std::vector<std::pair<int, std::string>> key)
+{
+    std::stable_sort(key.begin(), key.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> columns;
+    for (auto& [sequence, column] : key)
+        columns.push_back(std::move(column));
+    return columns;
+}
+
 std::vector<std::string> askPrimaryKey(Connection& connection, const TableName& name)
 {
+    // Where the dialect's own query tells the key, it also tells which
+    // columns are computed, in the same round trip.
+    if (const ColumnRoles* roles = connection.dialect().columnRolesTellKey ? &columnRoles(connection, name) : nullptr;
+        roles && roles->known) {
+        std::vector<std::pair<int, std::string>> key;
+        for (const ColumnRole& role : roles->columns) {
+            if (role.keyPlace)
+                key.emplace_back(*role.keyPlace, role.name);
+        }
+        return inKeyOrder(std::move(key));
+    }
     Statement catalogue = connection.statement();
     catalogue.check(api().SQLPrimaryKeys(catalogue.handle(), nameArgument(name.catalog), nameLength(name.catalog),
                                          nameArgument(name.schema), nameLength(name.schema), sqlText(name.table),
@@ -43,11 +64,7 @@ std::vector<std::string> askPrimaryKey(Connection& connection, const TableName& 
         auto column = catalogue.text(4).value_or("");
         key.emplace_back(std::stoi(catalogue.text(5).value_or("0")), std::move(column));
     }
-    std::stable_sort(key.begin(), key.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> columns;
-    for (auto& [sequence, column] : key)
-        columns.push_back(std::move(column));
-    return columns;
+    return inKeyOrder(std::move(key));
 }
 
 std::vector<std::string> askPseudoRowIdentifier(Connection& connection, const TableName& name,

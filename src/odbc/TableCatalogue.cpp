@@ -1,12 +1,14 @@
 #include "odbc/TableCatalogue.h"
 
 #include "odbc/CatalogueMemory.h"
+#include "odbc/ColumnRoles.h"
 #include "odbc/Connection.h"
 #include "odbc/Names.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/SqlText.h"
 #include "odbc/Statement.h"
 #include "odbc/TableName.h"
+#include "odbc/dialect/Dialect.h"
 
 #include <optional>
 
@@ -103,6 +105,9 @@ std::vector<CatalogueColumn> tableColumns(Connection& connection, const TableNam
     CatalogueMemory& memory = connection.catalogueMemory();
     return remembered(memory.of(name).columns, [&] {
         AskedColumns asked = askTableColumns(connection, name);
+        // The table's rows show the columns the driver's list leaves out.
+        if (connection.dialect().columnListOmitsComputed && !asked.columns.empty())
+            asked.columns = withColumnRoles(asked.columns, columnRoles(connection, asked.resolved.value_or(name)));
         // Named without its catalog or schema, the table is found again by
         // its whole name too.
         if (asked.resolved)

@@ -17,6 +17,8 @@ struct CatalogueColumn {
     std::string typeName;
     // False only where the catalogue says the column takes no NULL.
     bool nullable = true;
+    // The data source computes its values: no write sets it.
+    bool computed = false;
 };
 
 // The catalogue's type for exactly this table ("TABLE", "VIEW", ...); empty

@@ -196,7 +196,7 @@ const std::map<std::string, const char*> calledByNoAction = {
 
 // The planned cases the sweep reaches, all actions together: an action that
 // stops making a call it made loses its cases and changes the count.
-constexpr int kReachedCases = 318;
+constexpr int kReachedCases = 340;
 
 std::vector<std::string> programFunctions()
 {

@@ -10,10 +10,12 @@
 #include <memory>
 #include <string>
 
-// Keys typed the moment a row set is open, before the window has had an idle
-// moment, on every driver: whether the row set can be changed is worked out
-// after its first rows where the driver allows, and a key must not act on it
-// before it is known.
+// Keys on every driver. Typed the moment a row set is open, before the
+// window has had an idle moment: whether the row set can be changed is
+// worked out after its first rows where the driver allows, and a key must
+// not act on it before it is known. And every key that leaves a row writes
+// the cell being typed in first, and the row is posted before the grid
+// moves on.
 class TestFirstKeys : public QObject {
     Q_OBJECT
 
@@ -96,6 +98,46 @@ private slots:
         QCOMPARE(query->state(), TDataSet::State::Edit);
         device::press(Qt::Key_Down);
         QCOMPARE(QString::fromStdString(database->firstText("SELECT id FROM t WHERE name = 'typed'")), QStringLiteral("1"));
+        QVERIFY(presenter->shown.empty());
+    }
+
+    void leavingTheRowPostsTheTypedText_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        // The row the grid is on afterwards; -1 for one further down.
+        QTest::addColumn<int>("landsOn");
+        QTest::newRow("Up") << QKeyCombination(Qt::Key_Up) << 0;
+        QTest::newRow("PgUp") << QKeyCombination(Qt::Key_PageUp) << 0;
+        QTest::newRow("PgDn") << QKeyCombination(Qt::Key_PageDown) << -1;
+        QTest::newRow("Down") << QKeyCombination(Qt::Key_Down) << 2;
+        // Shift+Tab in the first column goes on to the row before; X11
+        // sends it as Backtab with Shift.
+        QTest::newRow("Shift+Tab past the first column") << QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab) << 0;
+    }
+
+    void leavingTheRowPostsTheTypedText()
+    {
+        QFETCH(QKeyCombination, key);
+        QFETCH(int, landsOn);
+        // The name first: Shift+Tab from its cell leaves the row.
+        TADOQuery* query = window->ADOQuery1;
+        window->ADOConnection1->setConnectionString(database->connectionString());
+        query->setSQL({QStringLiteral("SELECT name, id FROM t ORDER BY id")});
+        window->DataSource1->setDataSet(query);
+        query->open();
+        window->DBGrid1->setFocus();
+        device::press(Qt::Key_Down);
+        QCOMPARE(query->recNo(), 1);
+        device::type(QStringLiteral("typed"));
+        QCOMPARE(query->state(), TDataSet::State::Edit);
+        device::press(key);
+        QCOMPARE(query->state(), TDataSet::State::Browse);
+        if (landsOn >= 0)
+            QCOMPARE(query->recNo(), landsOn);
+        else
+            QVERIFY2(query->recNo() > 2, qPrintable(QString::number(query->recNo())));
+        QCOMPARE(database->firstText("SELECT name FROM t WHERE id = 2"), "typed");
+        QCOMPARE(database->firstText("SELECT COUNT(*) FROM t WHERE name = 'typed'"), "1");
         QVERIFY(presenter->shown.empty());
     }
 };

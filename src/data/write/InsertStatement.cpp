@@ -92,8 +92,9 @@ std::string insertStatement(const RowSetTarget& target, const RowValues& row, co
     for (size_t column = 0; column < target.columns.size() && column < row.size(); ++column) {
         const TargetColumn& candidate = target.columns[column];
         // "SELECT a, a" shows one column twice; hidden row identifiers are
-        // the data source's own.
-        if (candidate.baseColumn.empty()
+        // the data source's own, and so are the values of a column it
+        // computes, which no INSERT may set.
+        if (candidate.baseColumn.empty() || candidate.computed
             || std::find(named.begin(), named.end(), candidate.baseColumn) != named.end())
             continue;
         named.push_back(candidate.baseColumn);

@@ -3,6 +3,7 @@
 #include "data/rows/FloatReading.h"
 #include "data/write/StatementShape.h"
 #include "odbc/ColumnOrigin.h"
+#include "odbc/ColumnRoles.h"
 #include "odbc/Connection.h"
 #include "odbc/KeyCatalogue.h"
 #include "odbc/Names.h"
@@ -130,8 +131,11 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
         return;
     const odbc::Dialect& dialect = odbc::dialectOf(connection);
     const auto real = std::find_if(realColumns.begin(), realColumns.end(), [&](const odbc::CatalogueColumn& c) {
+        // A column the catalogue gives no SQL type for is there by the data
+        // source's own list of the table's columns.
         return c.name == origin.column
-               && (dialect.originsFromServer || narrowType(c.sqlType) == narrowType(describedType));
+               && (dialect.originsFromServer || c.sqlType == SQL_UNKNOWN_TYPE
+                   || narrowType(c.sqlType) == narrowType(describedType));
     });
     if (real == realColumns.end())
         return;
@@ -144,6 +148,7 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     column.expression = odbc::quotedIdentifier(origin.column, connection.identifierQuote());
     column.autoIncrement = origin.autoIncrement;
     column.nullable = real->nullable;
+    column.computed = real->computed;
     column.equality = !withoutEquality;
     if (withoutEquality || (dialect.valuesOfAnyType && !isLong(describedType)))
         column.comparedAs = dialect.serverText(column.expression);
@@ -153,7 +158,7 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     column.comparable = (isComparable(describedType) || (dialect.valuesOfAnyType && !isLong(describedType)))
                         && !wholeFloat && (!withoutEquality || !column.comparedAs.empty());
     // SQL_DESC_UPDATABLE is trusted only for "no": some drivers say yes to anything.
-    column.writable = !seen && !origin.autoIncrement && origin.updatable != SQL_ATTR_READONLY;
+    column.writable = !seen && !origin.autoIncrement && !real->computed && origin.updatable != SQL_ATTR_READONLY;
 }
 
 std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visible,
@@ -196,7 +201,9 @@ std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visibl
         const TargetColumn& candidate = target.columns[column];
         const bool first = std::none_of(target.columns.begin(), target.columns.begin() + ptrdiff_t(column),
                                         [&](const TargetColumn& c) { return c.baseColumn == candidate.baseColumn; });
-        if (!candidate.baseColumn.empty() && candidate.comparable && first)
+        // A computed value follows from the others: after a write it is the
+        // data source's new one, which the row read before does not hold.
+        if (!candidate.baseColumn.empty() && candidate.comparable && first && !candidate.computed)
             parts.push_back(partFor(column));
     }
     if (!parts.empty())
@@ -210,11 +217,13 @@ TargetDecision targetIn(odbc::Connection& connection, const odbc::TableName& tab
                         const std::vector<odbc::ColumnOrigin>& origins,
                         const std::vector<odbc::ColumnDescription>& columns, size_t visible)
 {
-    const auto realColumns = odbc::tableColumns(connection, table);
+    auto realColumns = odbc::tableColumns(connection, table);
     RowSetTarget target{table, odbc::qualifiedName(connection, table), {},
                         odbc::primaryKeyColumns(connection, table),
                         odbc::pseudoRowIdentifier(connection, table, realColumns), {},
                         RowIdentity(RowIdentity::Kind::AllValues, {})};
+    // Asked beside the key already: no round trip of its own.
+    realColumns = odbc::withColumnRoles(realColumns, odbc::columnRoles(connection, table));
     const odbc::Dialect& dialect = odbc::dialectOf(connection);
     if (dialect.insertedKey == odbc::InsertedKey::RowIdentifierQuery)
         target.newRowIdentifier = target.rowIdentifier.size() == 1

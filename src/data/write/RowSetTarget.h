@@ -40,6 +40,8 @@ struct TargetColumn {
     bool autoIncrement = false;
     // The base column may hold NULL, as far as the catalogue tells.
     bool nullable = true;
+    // The data source computes its values from the row's other columns.
+    bool computed = false;
 };
 
 // The condition that the column holds a value read from it.

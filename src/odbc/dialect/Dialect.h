@@ -103,6 +103,23 @@ struct Dialect {
     // without a key is not asked for one.
     bool pseudoRowIdentifiers = true;
 
+    // A query of a table's columns in their order, asked in place of the
+    // driver's primary key call: each row gives the table's name (NULL where
+    // the query names the table exactly), the column's, its place in the
+    // primary key (NULL for none), 1 where the data source computes its
+    // values (0 else) and its declared type. Its parameters, in order, by
+    // the letters of columnRolesParameters: 't' the table, 'c' its catalog,
+    // 's' its schema, as text, empty for none. Empty: the driver's call,
+    // and no column is known to be computed.
+    std::string columnRolesQuery{};
+    std::string columnRolesParameters{};
+    // Its key places stand in for the driver's primary key call, saving a
+    // round trip to a server; an in-process data source keeps the driver's.
+    bool columnRolesTellKey = false;
+    // The driver's column list (SQLColumns) leaves computed columns out,
+    // although the table's rows have them.
+    bool columnListOmitsComputed = false;
+
     // A text comparison made exact, as before + expression + after; both
     // empty where the data source's own "=" compares exactly already.
     std::string exactTextBefore{};

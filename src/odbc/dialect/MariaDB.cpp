@@ -36,6 +36,19 @@ const Dialect& mariaDb()
         // Its driver names none: rows of a table without a key are told
         // apart by their values.
         .pseudoRowIdentifiers = false,
+        // A generated column, VIRTUAL or STORED (PERSISTENT), has its
+        // expression (MySQL gives '' for none, MariaDB NULL). A table named
+        // without its database is in the connection's.
+        .columnRolesQuery
+        = "SELECT c.TABLE_NAME, c.COLUMN_NAME, "
+          "(SELECT s.SEQ_IN_INDEX FROM information_schema.STATISTICS s WHERE s.TABLE_SCHEMA = c.TABLE_SCHEMA "
+          "AND s.TABLE_NAME = c.TABLE_NAME AND s.INDEX_NAME = 'PRIMARY' AND s.COLUMN_NAME = c.COLUMN_NAME), "
+          "CASE WHEN COALESCE(c.GENERATION_EXPRESSION, '') <> '' THEN 1 ELSE 0 END, c.DATA_TYPE "
+          "FROM information_schema.COLUMNS c "
+          "WHERE c.TABLE_NAME = ? AND c.TABLE_SCHEMA = COALESCE(NULLIF(?, ''), DATABASE()) "
+          "ORDER BY c.ORDINAL_POSITION",
+        .columnRolesParameters = "tc",
+        .columnRolesTellKey = true,
         // The default collations ignore case and trailing blanks. Any column
         // character set converts to utf8mb4 without loss.
         .exactTextBefore = "CONVERT(",

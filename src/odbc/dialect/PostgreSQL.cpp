@@ -55,6 +55,19 @@ const Dialect& postgreSql()
         // Its driver names none: rows of a table without a key are told
         // apart by their values.
         .pseudoRowIdentifiers = false,
+        // attgenerated is 's' for a STORED generated column. A table named
+        // without its schema is the one the search path finds.
+        .columnRolesQuery
+        = "SELECT c.relname, a.attname, array_position(CAST(i.indkey AS int2[]), a.attnum), "
+          "CASE WHEN a.attgenerated <> '' THEN 1 ELSE 0 END, pg_catalog.format_type(a.atttypid, a.atttypmod) "
+          "FROM pg_catalog.pg_class c "
+          "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+          "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+          "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
+          "WHERE c.relname = ? AND (n.nspname = ? OR (? = '' AND pg_catalog.pg_table_is_visible(c.oid))) "
+          "ORDER BY a.attnum",
+        .columnRolesParameters = "tss",
+        .columnRolesTellKey = true,
         // "=" on text is exact already.
         .emptyInsert = "DEFAULT VALUES",
         // A text cannot hold a NUL byte; the driver cuts it off there.

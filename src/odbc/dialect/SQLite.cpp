@@ -36,6 +36,12 @@ const Dialect& sqlite()
         // A table without a row identifier fails "no such column": its key
         // cannot be generated, so a new row there is found by its given key.
         .rowIdentifierNames = {"_ROWID_", "ROWID", "OID"},
+        // hidden is 2 for a VIRTUAL generated column, 3 for a STORED one, 1
+        // for a virtual table's hidden column, which rows do not show.
+        .columnRolesQuery = "SELECT NULL, name, NULLIF(pk, 0), hidden IN (2, 3), type "
+                            "FROM pragma_table_xinfo(?) WHERE hidden <> 1 ORDER BY cid",
+        .columnRolesParameters = "t",
+        .columnListOmitsComputed = true,
         // A column may be declared NOCASE or RTRIM.
         .exactTextAfter = " COLLATE BINARY",
         // The driver ends a text parameter at its first NUL byte and stores
