@@ -314,7 +314,7 @@ private slots:
         QVERIFY2(dataPresenter->reports < 80, qPrintable(QString::number(dataPresenter->reports)));
     }
 
-    // Reading the rest of a table stops on a full disk: the rows read are
+    // Reading the rest of a table (Ctrl+End) stops on a full disk: the rows read are
     // not the table, so Save Rows and Copy All Rows each show the read's
     // message, leave no file and leave the clipboard as it was.
     void afterAFailedReadNothingPassesForAllRows()
@@ -326,6 +326,8 @@ private slots:
         {
             const FileSizeLimit fullDisk(size_t(3) << 20);
             showTable(QStringLiteral("many"));
+            // Left alone the rows stop at the memory budget; Ctrl+End reads on.
+            key(Qt::Key_End, Qt::ControlModifier);
             QTRY_VERIFY_WITH_TIMEOUT(!presenter->shown.empty(), 100000);
         }
         const QString message = presenter->shown[0].text;

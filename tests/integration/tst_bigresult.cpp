@@ -109,20 +109,6 @@ QString differences(const TDataSet& table, qsizetype rows)
 // The full disk: the temporary file stops growing past a few megabytes.
 constexpr size_t kFileLimit = size_t(3) << 20;
 
-// Opens the table with the temporary file limited and lets the idle reader
-// run into the limit; returns the message it reported, the limit lifted.
-QString failIdleRead(TADOTable& table)
-{
-    QSignalSpy failures(&table, &TCustomADODataSet::readFailed);
-    {
-        const FileSizeLimit limit(kFileLimit);
-        table.open();
-        if (!QTest::qWaitFor([&] { return !failures.isEmpty(); }, 100000))
-            return {};
-    }
-    return failures.first().first().toString();
-}
-
 QString messageOf(const std::function<void()>& action)
 {
     try {
@@ -131,6 +117,16 @@ QString messageOf(const std::function<void()>& action)
         return QString::fromUtf8(error.what());
     }
     return QStringLiteral("<no failure>");
+}
+
+// Opens the table with the temporary file limited and reads to the end, as
+// Ctrl+End does, into the limit; returns the read's message, the limit
+// lifted.
+QString failReadingAll(TADOTable& table)
+{
+    const FileSizeLimit limit(kFileLimit);
+    table.open();
+    return messageOf([&] { table.fetchAll(); });
 }
 
 bool copyAll(TDataSet& table, QByteArray& text)
@@ -466,8 +462,43 @@ private slots:
         QCOMPARE(namesIn(folder.path()), QStringList());
     }
 
-    // The file cannot grow: the idle reading stops with one message, and the
-    // rows read stay whole and usable.
+    // Left alone, the rows are read as far as their memory budget and no
+    // further: nothing goes to the file, however long the window waits, and
+    // the rest comes when asked for.
+    void idleReadingStopsAtTheMemoryBudget()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        ScratchDatabase& database = filled();
+        SpillFolder folder;
+        Korvalo korvalo(database.connectionString());
+        TADOTable& table = korvalo.table;
+        QSignalSpy failures(&table, &TCustomADODataSet::readFailed);
+        table.open();
+        qsizetype rows = -1;
+        // Until a few idle slices in a row add nothing.
+        for (int still = 0; still < 20; ++still) {
+            QTest::qWait(25);
+            if (table.recordCount() != rows) {
+                rows = table.recordCount();
+                still = 0;
+            }
+        }
+        qInfo("idle reading held %lld of %d rows", static_cast<long long>(rows), kRows);
+        QVERIFY(rows > 0 && rows < kRows);
+        QVERIFY(!table.allRowsRead());
+        QCOMPARE(heldFilesIn(folder.path()), QStringList());
+        QCOMPARE(failures.count(), 0);
+        // Asked for, the rest arrives whole, in the file.
+        table.fetchAll();
+        QCOMPARE(table.recordCount(), qsizetype(kRows));
+        QVERIFY(!heldFilesIn(folder.path()).isEmpty());
+        const QString differs = differences(table, kRows);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+
+    // The file cannot grow: reading to the end stops with the message, and
+    // the rows read stay whole and usable.
     void fullDiskStopsReadingOnce()
     {
         if (qEnvironmentVariableIsSet(kChildVariable))
@@ -478,14 +509,9 @@ private slots:
         Korvalo korvalo(database.connectionString());
         TADOTable& table = korvalo.table;
         QSignalSpy failures(&table, &TCustomADODataSet::readFailed);
-        {
-            const FileSizeLimit limit(size_t(3) << 20);
-            table.open();
-            QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty(), 100000);
-        }
-        QCOMPARE(failures.count(), 1);
+        const QString message = failReadingAll(table);
+        QCOMPARE(failures.count(), 0);
         QVERIFY(!table.allRowsRead());
-        const QString message = failures.first().first().toString();
         qInfo("%s", qPrintable(message));
         const qsizetype rows = table.recordCount();
         QVERIFY(rows > 0 && rows < kRows);
@@ -494,8 +520,11 @@ private slots:
                  qPrintable(message));
         table.last();
         QCOMPARE(table.recNo(), rows - 1);
+        // Nothing reads on behind the failure, nor reports it again.
         QTest::qWait(50);
-        QCOMPARE(failures.count(), 1);
+        QCOMPARE(failures.count(), 0);
+        QCOMPARE(table.recordCount(), rows);
+        QCOMPARE(messageOf([&] { table.fetchAll(); }), message);
         const QString differs = differences(table, rows);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
         table.close();
@@ -570,7 +599,7 @@ private slots:
         Korvalo korvalo(database.connectionString());
         TADOTable& table = korvalo.table;
         QByteArray copied;
-        const QString message = failIdleRead(table);
+        const QString message = failReadingAll(table);
         QVERIFY2(message.startsWith(QStringLiteral("Reading stopped after")), qPrintable(message));
         const qsizetype rows = table.recordCount();
         QVERIFY(rows > 0 && rows < kRows);
@@ -609,7 +638,7 @@ private slots:
         SpillFolder spill;
         Korvalo korvalo(database.connectionString());
         TADOTable& table = korvalo.table;
-        const QString message = failIdleRead(table);
+        const QString message = failReadingAll(table);
         QVERIFY(!message.isEmpty());
         const qsizetype rows = table.recordCount();
         const TField& id = fieldNamed(table, QStringLiteral("id"));
