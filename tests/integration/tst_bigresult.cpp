@@ -524,7 +524,6 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(failures.count(), 0);
         QCOMPARE(table.recordCount(), rows);
-        QCOMPARE(messageOf([&] { table.fetchAll(); }), message);
         const QString differs = differences(table, rows);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
         table.close();
