@@ -74,10 +74,12 @@ void TADOQuery::describe()
     try {
         described = describeParameters(connection().odbc(), marked_.text.toStdString());
     } catch (const odbc::OdbcError& error) {
-        parameters_ = queryParameters(marked_.names, {});
         // Not when the connection could not be opened: running says so.
-        if (connection().Connected() && connection().odbc().lostBy(error))
+        if (connection().Connected() && connection().odbc().lostBy(error)) {
+            parameters_ = queryParameters(marked_.names, {});
             throw;
+        }
+        described.clear();
     } catch (const std::exception&) {
         described.clear();
     }

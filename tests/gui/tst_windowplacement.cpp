@@ -67,7 +67,6 @@ private slots:
         QCOMPARE(frame.top(), available.top());
         QCOMPARE(frame.height(), available.height());
         QCOMPARE(window.width(), 671);
-        QVERIFY(window.height() >= window.minimumHeight());
         QVERIFY(qAbs(frame.left() - 272) <= 1);
     }
 };

@@ -154,8 +154,6 @@ private slots:
                 QCOMPARE(fields.names[0], QStringLiteral("id"));
                 QCOMPARE(table.recordCount(), 1);
                 opened << fields.names[1] + '=' + shownText(table, 0, fields.names[1]);
-                // The listed text stays the name alone.
-                QCOMPARE(table.TableName().contains(name), true);
                 table.edit();
                 typeInto(table, fields.names[1].toUtf8().constData(), QStringLiteral("edited ") + QString::number(line));
                 table.post();

@@ -3,18 +3,6 @@
 #include "data/export/DelimitedText.h"
 #include "data/sets/TDataSet.h"
 
-namespace {
-
-// Numbers, booleans, dates and times have a regional form; other text shows
-// as it is stored, so a value of megabytes is not converted twice over.
-bool hasShownForm(FieldType type)
-{
-    return isNumeric(type) || type == FieldType::Boolean || type == FieldType::Date || type == FieldType::Time
-        || type == FieldType::DateTime;
-}
-
-} // namespace
-
 CellValue exportedText(TDataSet& dataSet, qsizetype row, const TField& field, ValueText style)
 {
     // Long text and binary are not held with the rows.
@@ -33,7 +21,9 @@ CellValue exportedValue(const TField& field, CellValue value, ValueText style)
     if (style == ValueText::AsStored && field.dataType() == FieldType::Boolean && value->size() == 1
         && static_cast<unsigned char>((*value)[0]) <= 1)
         return std::string((*value)[0] ? "1" : "0");
-    if (style == ValueText::AsStored || !hasShownForm(field.dataType()))
+    // Other text goes as it is stored, so a value of megabytes is not
+    // converted twice over.
+    if (style == ValueText::AsStored || !hasRegionalForm(field.dataType()))
         return value;
     return field.editText(CellView{*value, false, false}).toStdString();
 }
@@ -42,5 +32,5 @@ bool exportConverts(const TField& field, ValueText style)
 {
     const FieldType type = field.dataType();
     return isBinary(type) || type == FieldType::Boolean
-        || (style == ValueText::AsShown && hasShownForm(type));
+        || (style == ValueText::AsShown && hasRegionalForm(type));
 }

@@ -33,6 +33,12 @@ FieldType fieldTypeFor(SQLSMALLINT sqlType)
     }
 }
 
+bool hasRegionalForm(FieldType type)
+{
+    return isNumeric(type) || type == FieldType::Boolean || type == FieldType::Date || type == FieldType::Time
+        || type == FieldType::DateTime;
+}
+
 bool isIntegral(FieldType type)
 {
     return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::LargeInt;

@@ -29,6 +29,9 @@ enum class FieldType {
 FieldType fieldTypeFor(SQLSMALLINT sqlType);
 
 bool isNumeric(FieldType type);
+// Numbers, booleans, dates and times: shown and typed in a regional form that
+// differs from the data source's text of them.
+bool hasRegionalForm(FieldType type);
 bool isIntegral(FieldType type);
 // Long text, long binary and binary fields never show their contents.
 bool showsTypeNameOnly(FieldType type);

@@ -260,9 +260,7 @@ QString TField::editText(const CellView& cell) const
 
 CellValue TField::valueFromText(const QString& text) const
 {
-    const bool typed = isNumeric(type_) || type_ == FieldType::Boolean || type_ == FieldType::Date
-        || type_ == FieldType::Time || type_ == FieldType::DateTime;
-    if (!typed)
+    if (!hasRegionalForm(type_))
         return text.toStdString();
     if (text.trimmed().isEmpty())
         return std::nullopt;
