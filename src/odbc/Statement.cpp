@@ -105,28 +105,34 @@ bool Statement::fetch()
 
 std::optional<std::string> Statement::text(SQLUSMALLINT column)
 {
-    return data(column, SQL_C_CHAR);
+    return data(column, SQL_C_CHAR).value;
 }
 
 std::optional<std::string> Statement::bytes(SQLUSMALLINT column)
 {
-    return data(column, SQL_C_BINARY);
+    return data(column, SQL_C_BINARY).value;
 }
 
-std::optional<std::string> Statement::data(SQLUSMALLINT column, SQLSMALLINT cType)
+Statement::LimitedText Statement::textUpTo(SQLUSMALLINT column, size_t limit)
+{
+    return data(column, SQL_C_CHAR, limit);
+}
+
+Statement::LimitedText Statement::data(SQLUSMALLINT column, SQLSMALLINT cType, size_t limit)
 {
     // A short value takes one call. A longer one is read on straight into
     // the value: its whole rest at once when the driver tells its length, so
     // that a long value is held once, without a part buffer or the slack of
     // a doubling string beside it (and a driver that measures the whole rest
     // on every call does so once). A driver that cannot tell gets doubling
-    // parts.
+    // parts. Past the limit the parts go into one buffer, only counted.
     constexpr size_t firstPart = 512;
     constexpr size_t largestPart = size_t(64) << 20;
     // A text part ends with a terminator; binary parts have none.
     const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
     std::string value(firstPart, '\0');
     size_t held = 0;
+    size_t counted = 0;
     for (;;) {
         const size_t room = value.size() - held;
         SQLLEN indicator = 0;
@@ -135,20 +141,31 @@ std::optional<std::string> Statement::data(SQLUSMALLINT column, SQLSMALLINT cTyp
             break;
         check(rc, "SQLGetData");
         if (indicator == SQL_NULL_DATA)
-            return std::nullopt;
+            return {};
         const size_t fits = room - terminator;
         const bool truncated = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || size_t(indicator) > fits);
-        if (!truncated) {
-            held += size_t(indicator);
-            break;
+        if (counted == 0 && indicator != SQL_NO_TOTAL && held + size_t(indicator) > limit)
+            return {std::nullopt, held + size_t(indicator)};
+        const size_t part = truncated ? fits : size_t(indicator);
+        if (counted > 0 || held + part > limit) {
+            // Read on into the same part, counting, until the value ends.
+            counted = (counted > 0 ? counted : held) + part;
+            held = 0;
+            if (!truncated)
+                return {std::nullopt, counted};
+            continue;
         }
-        held += fits;
+        held += part;
+        if (!truncated)
+            break;
         const size_t rest = indicator == SQL_NO_TOTAL ? std::clamp(2 * room, firstPart, largestPart)
                                                       : size_t(indicator) - fits + terminator;
         value.resize(held + rest);
     }
+    if (counted > 0)
+        return {std::nullopt, counted};
     value.resize(held);
-    return value;
+    return {std::move(value), 0};
 }
 
 bool Statement::moreResults()

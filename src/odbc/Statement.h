@@ -2,9 +2,10 @@
 
 #include "odbc/Handle.h"
 
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
-#include <deque>
 #include <vector>
 
 namespace odbc {
@@ -53,6 +54,15 @@ public:
     std::optional<std::string> text(SQLUSMALLINT column);
     // The current row's column as raw bytes; nullopt for NULL.
     std::optional<std::string> bytes(SQLUSMALLINT column);
+    // The current row's column as UTF-8 text where it is at most `limit`
+    // bytes long; a longer one is read through but not kept, and only its
+    // length is given.
+    struct LimitedText {
+        std::optional<std::string> value;
+        // Set where the value was longer than the limit: its length in bytes.
+        size_t unheldBytes = 0;
+    };
+    LimitedText textUpTo(SQLUSMALLINT column, size_t limit);
 
     // Moves to the next result of a batch; false when there is none.
     bool moreResults();
@@ -72,7 +82,7 @@ public:
     void closeCursor() noexcept;
 
 private:
-    std::optional<std::string> data(SQLUSMALLINT column, SQLSMALLINT cType);
+    LimitedText data(SQLUSMALLINT column, SQLSMALLINT cType, size_t limit = SIZE_MAX);
 
     Handle handle_;
     // Parameter indicators and texts; deques keep their addresses stable for

@@ -17,7 +17,7 @@ constexpr size_t paintedBytes = 4096;
 // cell would elide it.
 QString paintedText(const TField& field, CellView cell)
 {
-    if (cell.null || cell.text.size() <= paintedBytes)
+    if (cell.null || cell.text.size() <= paintedBytes || showsTypeNameOnly(field.dataType()))
         return field.displayText(cell);
     cell.text = valuetext::utf8Start(cell.text, paintedBytes);
     return field.displayText(cell) + QChar(0x2026);

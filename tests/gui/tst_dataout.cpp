@@ -474,29 +474,47 @@ private slots:
         QCOMPARE(table()->recNo(), 2);
     }
 
-    void viewValueReadsWhatTheRowHoldsNow()
+    // A long text is held with the row it was read with: another user's
+    // change or deletion afterwards never puts their value beside the
+    // values shown. One past the limit held is read again, from that row.
+    void viewValueShowsTheValueReadWithTheRow()
     {
         showTable(QStringLiteral("kinds"));
         database->exec("UPDATE kinds SET note = 'changed meanwhile' WHERE id = 2");
         goTo(1, QStringLiteral("note"));
         key(Qt::Key_F3);
-        QCOMPARE(dataPresenter->shownValues.size(), size_t(1));
-        QCOMPARE(dataPresenter->shownValues[0].value, CellValue("changed meanwhile"));
         database->exec("DELETE FROM kinds WHERE id = 2");
         key(Qt::Key_F3);
-        QCOMPARE(dataPresenter->shownValues.size(), size_t(1));
+        QCOMPARE(dataPresenter->shownValues.size(), size_t(2));
+        for (const auto& shown : dataPresenter->shownValues)
+            QCOMPARE(shown.value, CellValue("short"));
+        QVERIFY(presenter->shown.empty());
+
+        table()->close();
+        table()->setLongValueLimit(4);
+        showTable(QStringLiteral("kinds"));
+        goTo(0, QStringLiteral("note"));
+        key(Qt::Key_F3);
+        QCOMPARE(dataPresenter->shownValues.size(), size_t(3));
+        QCOMPARE(dataPresenter->shownValues[2].value, CellValue(longMemo.toStdString()));
+        database->exec("DELETE FROM kinds WHERE id = 1");
+        key(Qt::Key_F3);
+        QCOMPARE(dataPresenter->shownValues.size(), size_t(3));
         QCOMPARE(presenter->shown.size(), size_t(1));
-        QVERIFY(presenter->shown[0].text.contains(QStringLiteral("cannot be found")));
+        QVERIFY2(presenter->shown[0].text.contains(QStringLiteral("cannot be found")),
+                 qPrintable(presenter->shown[0].text));
+        table()->close();
+        table()->setLongValueLimit(TCustomADODataSet::kLongValueLimit);
     }
 
-    void viewValueRefusesARowWithoutIdentity_data()
+    void viewValueShowsTheHeldValueOfARowWithoutIdentity_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::newRow("rows alike but for the memo") << "SELECT a, note FROM twins";
         QTest::newRow("no single base table") << "SELECT twins.note FROM twins JOIN kinds ON kinds.id = twins.a";
     }
 
-    void viewValueRefusesARowWithoutIdentity()
+    void viewValueShowsTheHeldValueOfARowWithoutIdentity()
     {
         QFETCH(QString, sql);
         database->exec("CREATE TABLE twins (a INTEGER, note TEXT)");
@@ -509,11 +527,10 @@ private slots:
         key(Qt::Key_Down);
         key(Qt::Key_F3);
         key(Qt::Key_C, Qt::ControlModifier);
-        QVERIFY(dataPresenter->shownValues.empty());
-        QCOMPARE(clipboardText(), QStringLiteral("before"));
-        QCOMPARE(presenter->shown.size(), size_t(2));
-        for (const auto& shown : presenter->shown)
-            QVERIFY2(shown.text.contains(QStringLiteral("cannot be identified exactly")), qPrintable(shown.text));
+        QCOMPARE(dataPresenter->shownValues.size(), size_t(1));
+        QCOMPARE(dataPresenter->shownValues[0].value, CellValue("second"));
+        QCOMPARE(clipboardText(), QStringLiteral("second"));
+        QVERIFY(presenter->shown.empty());
     }
 
     // The dialog proposes the table's name, or "query"; a name typed

@@ -187,11 +187,19 @@ private slots:
         QCOMPARE(contents(database, "r"), after);
     }
 
-    // A long value is read again by the row's identity and every value
-    // shown: a row another user changed under the same key gives nothing,
-    // never their value.
+    // A long value is held with its row; one past the limit held is read
+    // again by the row's identity and every value shown: a row another user
+    // changed under the same key gives nothing, never their value.
+    void aLongValueIsReadOnlyFromTheRowShown_data()
+    {
+        QTest::addColumn<size_t>("limit");
+        QTest::newRow("held") << TCustomADODataSet::kLongValueLimit;
+        QTest::newRow("past the limit, read again") << size_t(4);
+    }
+
     void aLongValueIsReadOnlyFromTheRowShown()
     {
+        QFETCH(size_t, limit);
         ScratchDatabase database;
         database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20), note TEXT)");
         database.exec("INSERT INTO t VALUES (1, 'a', 'my note'), (2, 'b', 'other note')");
@@ -199,14 +207,19 @@ private slots:
         connection.setConnectionString(database.connectionString());
         TADOTable table(connection);
         table.setTableName(QStringLiteral("t"));
+        table.setLongValueLimit(limit);
         table.open();
         const TField& note = fieldNamed(table, QStringLiteral("note"));
         const qsizetype first = rowShowing(table, QStringLiteral("name"), QStringLiteral("a"));
         const qsizetype second = rowShowing(table, QStringLiteral("name"), QStringLiteral("b"));
         QCOMPARE(table.wholeValue(first, note), CellValue("my note"));
         database.exec("UPDATE t SET name = 'theirs', note = 'their note' WHERE id = 1");
-        const QString message = failure([&] { table.wholeValue(first, note); });
-        QVERIFY2(message.contains(QStringLiteral("cannot be found any more")), qPrintable(message));
+        if (limit < 7) {
+            const QString message = failure([&] { table.wholeValue(first, note); });
+            QVERIFY2(message.contains(QStringLiteral("cannot be found any more")), qPrintable(message));
+        } else {
+            QCOMPARE(table.wholeValue(first, note), CellValue("my note"));
+        }
         QCOMPARE(table.wholeValue(second, note), CellValue("other note"));
     }
 

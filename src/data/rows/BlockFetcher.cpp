@@ -139,12 +139,17 @@ struct BlockFetcher::Buffers {
         size_t longest = 0;
         // The length the driver gave for the row's cut value; 0 when unknown.
         size_t cutLength = 0;
+        // Bytes of a value held at most; a longer one is only measured.
+        size_t limit = SIZE_MAX;
         // The row's value read again whole, which its cell points at.
         std::string whole;
         // The row's number as text, for a column read as numbers.
         std::string number;
 
         bool readsNumbers() const { return cType == SQL_C_FLOAT || cType == SQL_C_DOUBLE; }
+        // Room for a value of this many bytes, terminator included: no more
+        // than a held value needs.
+        size_t roomFor(size_t bytes) const { return limit == SIZE_MAX ? bytes : std::min(bytes, limit + 1); }
     };
 
     odbc::Statement& statement;
@@ -296,6 +301,10 @@ struct BlockFetcher::Buffers {
         }
         const char* text = column.data.get() + row * column.width;
         const size_t room = column.width - 1;
+        if (indicator >= 0 && size_t(indicator) > column.limit) {
+            cell.unheldBytes = size_t(indicator);
+            return cell;
+        }
         // SQL_NO_TOTAL: longer than the buffer by an unknown amount.
         if (indicator < 0 || size_t(indicator) > room) {
             // The driver filled the buffer and ended it; one that stops at a
@@ -304,7 +313,7 @@ struct BlockFetcher::Buffers {
             cell.truncated = true;
             column.cutLength = indicator < 0 ? 0 : size_t(indicator);
             const size_t wanted = indicator < 0 ? 2 * column.width : size_t(indicator) + 1;
-            column.wanted = std::max(column.wanted, wanted);
+            column.wanted = std::max(column.wanted, column.roomFor(wanted));
         } else {
             cell.text = std::string_view(text, size_t(indicator));
             column.longest = std::max(column.longest, cell.text.size());
@@ -370,6 +379,14 @@ BlockFetcher::BlockFetcher(odbc::Statement& statement, const std::vector<odbc::C
     } catch (...) {
         buffers.release();
         throw;
+    }
+}
+
+void BlockFetcher::holdAtMost(const std::vector<bool>& columns, size_t bytes)
+{
+    for (size_t number = 0; number < columns.size() && number < buffers_->columns.size(); ++number) {
+        if (columns[number])
+            buffers_->columns[number].limit = bytes;
     }
 }
 
@@ -496,15 +513,23 @@ void BlockFetcher::readCutCells(size_t rowInBlock)
         if (!cell.truncated)
             continue;
         Buffers::Column& column = buffers.columns[number];
-        std::optional<std::string> whole = statement_.text(SQLUSMALLINT(number + 1));
+        odbc::Statement::LimitedText read = statement_.textUpTo(SQLUSMALLINT(number + 1), column.limit);
+        const size_t length = read.value ? read.value->size() : read.unheldBytes;
+        std::optional<std::string>& whole = read.value;
         // The driver read another row, or not the value it cut.
-        if (!whole || !whole->starts_with(cell.text) || (column.cutLength != 0 && whole->size() != column.cutLength))
+        if ((!whole && read.unheldBytes == 0) || (whole && !whole->starts_with(cell.text))
+            || (column.cutLength != 0 && length != column.cutLength))
             rowSetChanged();
-        column.wanted = std::max(column.wanted, whole->size() + 1);
+        cell.truncated = false;
+        if (!whole) {
+            cell.text = {};
+            cell.unheldBytes = read.unheldBytes;
+            continue;
+        }
+        column.wanted = std::max(column.wanted, column.roomFor(whole->size() + 1));
         column.longest = std::max(column.longest, whole->size());
         column.whole = std::move(*whole);
         cell.text = column.whole;
-        cell.truncated = false;
     }
 }
 

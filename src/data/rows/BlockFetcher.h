@@ -48,6 +48,9 @@ public:
     // pace learned so far for this reading; the column buffers' budget may
     // grant fewer rows.
     size_t fetchBlock(RowSink& store, BlockPace::Reading reading = BlockPace::Reading::Bulk);
+    // The marked columns' values hold at most this many bytes: a longer one
+    // is read through, measured and given as not held (CellView::unheldBytes).
+    void holdAtMost(const std::vector<bool>& columns, size_t bytes);
     bool atEnd() const { return atEnd_; }
     // Rows read from the driver and appended so far.
     size_t rowsFetched() const { return rowsFetched_; }

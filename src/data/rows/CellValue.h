@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ struct CellView {
     std::string_view text;
     bool null = true;
     bool truncated = false;
+    // A value longer than its column holds per value is not held: its text is
+    // empty, and this is its length in bytes.
+    size_t unheldBytes = 0;
 
     CellValue value() const { return null ? CellValue() : CellValue(std::string(text)); }
 };

@@ -13,7 +13,17 @@
 // A length word holds the byte length in its low 8W-1 bits and the NULL flag
 // in its top bit. The width is the smallest that holds every length of the
 // row: most rows of short values pay one byte per cell instead of four.
+// A value not held has the NULL flag and a length: its bytes are its length,
+// as a 64-bit word.
 namespace {
+
+using UnheldLength = uint64_t;
+constexpr size_t kUnheldBytes = sizeof(UnheldLength);
+
+size_t storedLength(const CellView& cell)
+{
+    return cell.unheldBytes != 0 ? kUnheldBytes : cell.null ? 0 : cell.text.size();
+}
 
 template <typename Word>
 constexpr Word nullBit = Word(Word(1) << (8 * sizeof(Word) - 1));
@@ -34,6 +44,11 @@ CellView decode(Word word, const char* text)
     CellView cell;
     cell.null = (word & nullBit<Word>) != 0;
     cell.text = std::string_view(text, word & lengthMask<Word>);
+    if (cell.null && !cell.text.empty()) {
+        UnheldLength length;
+        std::memcpy(&length, text, sizeof length);
+        cell = CellView{{}, false, false, size_t(length)};
+    }
     return cell;
 }
 
@@ -54,9 +69,9 @@ void valuesOf(const std::byte* record, size_t columnCount, RowValues& values)
     const std::byte* words = record + 1;
     const char* text = reinterpret_cast<const char*>(words + columnCount * sizeof(Word));
     for (size_t column = 0; column < columnCount; ++column) {
-        const CellView cell = decode(readWord<Word>(words + column * sizeof(Word)), text);
-        values.push_back(cell.value());
-        text += cell.text.size();
+        const Word word = readWord<Word>(words + column * sizeof(Word));
+        values.push_back(decode(word, text).value());
+        text += word & lengthMask<Word>;
     }
 }
 
@@ -87,7 +102,7 @@ char* encodeHead(std::byte* record, std::span<const CellView> row)
     record[0] = std::byte(sizeof(Word));
     std::byte* words = record + 1;
     for (const CellView& cell : row) {
-        const Word word = cell.null ? nullBit<Word> : Word(cell.text.size());
+        const Word word = Word((cell.null || cell.unheldBytes != 0 ? nullBit<Word> : 0) | storedLength(cell));
         std::memcpy(words, &word, sizeof word);
         words += sizeof word;
     }
@@ -114,10 +129,8 @@ std::pair<size_t, size_t> shapeOf(std::span<const CellView> row)
         // A cut value kept would be shown and written back as the whole.
         if (cell.truncated)
             throw std::logic_error("RowStore: a value longer than its buffer must be read whole before it is kept");
-        if (!cell.null) {
-            longest = std::max(longest, cell.text.size());
-            textBytes += cell.text.size();
-        }
+        longest = std::max(longest, storedLength(cell));
+        textBytes += storedLength(cell);
     }
     const size_t width = wordWidth(longest);
     return {width, 1 + width * row.size() + textBytes};
@@ -136,7 +149,11 @@ void encodeRow(std::byte* record, size_t width, std::span<const CellView> row)
 {
     char* text = encodeHead(record, width, row);
     for (const CellView& cell : row) {
-        if (!cell.null && !cell.text.empty()) {
+        if (cell.unheldBytes != 0) {
+            const UnheldLength length = cell.unheldBytes;
+            std::memcpy(text, &length, sizeof length);
+            text += sizeof length;
+        } else if (!cell.null && !cell.text.empty()) {
             std::memcpy(text, cell.text.data(), cell.text.size());
             text += cell.text.size();
         }
@@ -156,8 +173,12 @@ const std::byte* storeRecord(ByteArena& arena, size_t width, size_t size, std::s
     std::vector<std::byte> head(1 + width * row.size());
     encodeHead(head.data(), width, row);
     std::vector<std::span<const std::byte>> parts{head};
+    std::vector<UnheldLength> lengths;
+    lengths.reserve(row.size());
     for (const CellView& cell : row) {
-        if (!cell.null && !cell.text.empty())
+        if (cell.unheldBytes != 0)
+            parts.push_back(std::as_bytes(std::span(&lengths.emplace_back(cell.unheldBytes), 1)));
+        else if (!cell.null && !cell.text.empty())
             parts.push_back(std::as_bytes(std::span(cell.text)));
     }
     return arena.storeInFile(parts);

@@ -38,6 +38,8 @@ public:
     size_t rowCount() const { return rowCount_; }
 
     CellView cell(size_t row, size_t column) const;
+    // A value not held (CellView::unheldBytes) is given as empty text here,
+    // as a value never read is: only cell() tells it apart.
     RowValues values(size_t row) const;
 
     // Each row is given as columnCount() cells. Appending throws once the

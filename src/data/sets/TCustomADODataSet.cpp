@@ -18,6 +18,7 @@
 #include "odbc/dialect/Dialect.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 
 #include <algorithm>
 #include <optional>
@@ -27,6 +28,14 @@ namespace {
 // Idle reading gives the window back after this long, so typing and
 // scrolling never wait on it noticeably.
 constexpr int sliceMilliseconds = 8;
+
+// "16.0 MiB (16,777,216 bytes)"
+QString byteCount(size_t bytes)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return QStringLiteral("%1 (%2 bytes)")
+        .arg(english.formattedDataSize(qint64(bytes), 1, QLocale::DataSizeIecFormat), english.toString(qulonglong(bytes)));
+}
 
 } // namespace
 
@@ -87,15 +96,18 @@ std::vector<TField> TCustomADODataSet::openCursor()
             // The catalogue round trips wait until the first block is out.
             origins_ = std::move(*origins);
         }
-        // A statement that may change data cannot be run again to read a
-        // long text whole, nor may its rows still be there to look it up:
-        // its long texts are held with its rows.
         plainQuery_ = StatementShape(executedText(), dialect.lexis).isPlainQuery();
+        // Long text comes with its rows, from the same cursor: many results
+        // (expressions, joins, keyless tables, statements that change data)
+        // give no way to find a row again to read it later. Binary values
+        // are read when asked for, by their row.
         std::vector<bool> nullOnly;
+        std::vector<bool> limited;
         for (size_t column = 0; column < described.size(); ++column) {
             const FieldType type = fieldTypeFor(described[column].sqlType);
-            nullOnly.push_back(!whole.isExpression(column) && showsTypeNameOnly(type)
-                               && (isBinary(type) || plainQuery_));
+            const bool longValue = !whole.isExpression(column) && showsTypeNameOnly(type);
+            nullOnly.push_back(longValue && isBinary(type));
+            limited.push_back(longValue && !isBinary(type));
         }
         store_->reset(columns_.size());
         if (!whole.empty())
@@ -105,6 +117,7 @@ std::vector<TField> TCustomADODataSet::openCursor()
         fetcher_ = std::make_unique<BlockFetcher>(*statement_, buffered, std::move(nullOnly),
                                                   dialect.cutValueReading, dialect.blockRows,
                                                   dialect.floatsReadAsNumbers);
+        fetcher_->holdAtMost(limited, longValueLimit_);
         if (fetchBlock(BlockPace::Reading::Slice))
             idleReader_.start();
         return makeFields();
@@ -293,6 +306,13 @@ void TCustomADODataSet::setRowMemoryBudget(size_t bytes)
     if (Active())
         fail(QStringLiteral("Cannot change the memory budget of an open dataset"));
     store_ = std::make_unique<RowStore>(0, bytes);
+}
+
+void TCustomADODataSet::setLongValueLimit(size_t bytes)
+{
+    if (Active())
+        fail(QStringLiteral("Cannot change the value limit of an open dataset"));
+    longValueLimit_ = bytes;
 }
 
 bool TCustomADODataSet::allRowsRead() const
@@ -485,7 +505,7 @@ void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values
     requireFound(storedRow);
     requireAllRows();
     UpdateWriter::WrittenRow written = writer_->update(store_->values(size_t(storedRow)), values, changed);
-    store_->replace(size_t(storedRow), written.values);
+    replaceKeepingUnheld(storedRow, written.values);
     if (!written.foundAgain)
         markUnfound(storedRow, Unfound::Changed);
 }
@@ -554,14 +574,37 @@ void TCustomADODataSet::shiftUnfound(qsizetype from, qsizetype by)
 
 CellValue TCustomADODataSet::readWholeValue(qsizetype storedRow, size_t column)
 {
-    if (!plainQuery_ && !isBinary(fieldTypeFor(columns_.at(column).sqlType)))
-        return store_->cell(size_t(storedRow), column).value();
+    const CellView held = store_->cell(size_t(storedRow), column);
+    const bool binary = isBinary(fieldTypeFor(columns_.at(column).sqlType));
+    if (!binary && held.unheldBytes == 0)
+        return held.value();
     decideWriter();
     // Without a base table and a way to tell its rows apart there is no
     // telling which row a value would come from.
+    if (!writer_ && !binary)
+        fail(QStringLiteral("This value is %1 long, more than the %2 held of one value with its row, and the row "
+                            "cannot be identified exactly (no single base table with a key, row identifier or "
+                            "comparable values) to read it again, so it is not read")
+                 .arg(byteCount(held.unheldBytes), byteCount(longValueLimit_)));
     if (!writer_)
         fail(QStringLiteral("The row cannot be identified exactly (no single base table with a key, "
                             "row identifier or comparable values), so its value is not read"));
     requireFound(storedRow);
     return writer_->readWhole(store_->values(size_t(storedRow)), column);
+}
+
+// A written row comes back with the values it was given where the data
+// source was not asked again: a long text not held stays marked as such,
+// rather than become the empty text that stood in for it.
+void TCustomADODataSet::replaceKeepingUnheld(qsizetype storedRow, const RowValues& written)
+{
+    std::vector<CellView> cells(written.size());
+    for (size_t column = 0; column < written.size(); ++column) {
+        const CellView before = store_->cell(size_t(storedRow), column);
+        if (written[column])
+            cells[column] = CellView{*written[column], false};
+        if (before.unheldBytes != 0 && written[column] && written[column]->empty())
+            cells[column] = before;
+    }
+    store_->replace(size_t(storedRow), std::span<const CellView>(cells));
 }

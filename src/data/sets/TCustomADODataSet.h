@@ -33,6 +33,12 @@ public:
     // file: RowStore::kMemoryBudget, or less where a test proves the file on
     // a small result. Only while closed.
     void setRowMemoryBudget(size_t bytes);
+    // Long text is held with its rows up to this many bytes per value, so
+    // that every value shown can be had whole without reading it again; a
+    // longer one is read again by its row where the row can be found.
+    static constexpr size_t kLongValueLimit = size_t(16) << 20;
+    // Less where a test proves values past the limit cheaply. Only while closed.
+    void setLongValueLimit(size_t bytes);
 
     bool allRowsRead() const override;
     void fetchAll() override;
@@ -75,6 +81,7 @@ private:
                      const std::vector<bool>& given) override;
     void writeDelete(qsizetype storedRow) override;
     CellValue readWholeValue(qsizetype storedRow, size_t column) override;
+    void replaceKeepingUnheld(qsizetype storedRow, const RowValues& written);
     size_t columnCount() const override { return columns_.size(); }
 
     // Runs the command on the connection as its schema now stands.
@@ -126,9 +133,9 @@ private:
     // Stored rows kept as typed because nothing finds them again exactly,
     // in ascending order.
     std::vector<std::pair<qsizetype, Unfound>> unfoundRows_;
-    // Whether the statement is one plain query, which may run again; for any
-    // other, long text is held with the rows, not only whether it is NULL.
+    // Whether the statement is one plain query, which may run again.
     bool plainQuery_ = true;
+    size_t longValueLimit_ = kLongValueLimit;
     // Which columns the driver calls unsigned.
     std::vector<bool> unsignedColumns_;
     QTimer idleReader_;
