@@ -198,14 +198,16 @@ EOF
 
 # The server's options, into the caller's "options" array. --no-defaults
 # keeps the machine's my.cnf (its socket, port and data directory) out; the
-# character set is the one Debian's own config sets.
+# character set is the one Debian's own config sets. The packet size takes a
+# value past the 16 MiB Korvalo holds of one long text.
 mariadb_options() {
   options=(--no-defaults)
   is_root && options+=(--user=mysql)
   options+=(--datadir="$1" --skip-name-resolve
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci
     --innodb-buffer-pool-size=128M --innodb-log-file-size=48M
-    --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0)
+    --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0
+    --max-allowed-packet=64M)
 }
 
 # Starts mariadbd on an installed data folder in HOME; further arguments go

@@ -579,18 +579,26 @@ CellValue TCustomADODataSet::readWholeValue(qsizetype storedRow, size_t column)
     if (!binary && held.unheldBytes == 0)
         return held.value();
     decideWriter();
+    const QString unheld = binary ? QString()
+                                  : QStringLiteral("This value is %1 long. Values up to %2 are held with their "
+                                                   "rows; a longer one is read again from its row, which is "
+                                                   "not possible here. ")
+                                        .arg(byteCount(held.unheldBytes), byteCount(longValueLimit_));
     // Without a base table and a way to tell its rows apart there is no
     // telling which row a value would come from.
-    if (!writer_ && !binary)
-        fail(QStringLiteral("This value is %1 long, more than the %2 held of one value with its row, and the row "
-                            "cannot be identified exactly (no single base table with a key, row identifier or "
-                            "comparable values) to read it again, so it is not read")
-                 .arg(byteCount(held.unheldBytes), byteCount(longValueLimit_)));
     if (!writer_)
-        fail(QStringLiteral("The row cannot be identified exactly (no single base table with a key, "
-                            "row identifier or comparable values), so its value is not read"));
-    requireFound(storedRow);
-    return writer_->readWhole(store_->values(size_t(storedRow)), column);
+        fail(unheld + QStringLiteral("The row cannot be identified exactly (no single base table with a key, "
+                                     "row identifier or comparable values), so its value is not read"));
+    try {
+        requireFound(storedRow);
+        return writer_->readWhole(store_->values(size_t(storedRow)), column);
+    } catch (const odbc::OdbcError&) {
+        throw;
+    } catch (const Exception& error) {
+        if (binary)
+            throw;
+        fail(unheld + QString::fromUtf8(error.what()));
+    }
 }
 
 // A written row comes back with the values it was given where the data
