@@ -22,7 +22,8 @@ const char* kResultTag = "SAMPLE";
 
 std::vector<std::string> ChildRun::arguments() const
 {
-    return {kChildFlag, contender, source, std::to_string(size), dataFolder, remarks ? "remarks" : longValues ? "long" : "plain"};
+    const char* shape = remarks ? "remarks" : noteAsText ? "text" : longValues ? "long" : "plain";
+    return {kChildFlag, contender, source, std::to_string(size), dataFolder, shape};
 }
 
 bool isChildRun(int argc, char** argv)
@@ -46,9 +47,10 @@ int runChild(int argc, char** argv)
         const Source source = sourceNamed(argv[3]);
         const size_t size = std::stoul(argv[4]);
         const bool catalogue = contender.rfind("list-", 0) == 0;
-        const Target target = catalogue ? catalogueTarget(source, size, argv[5])
-                                       : tableTarget(source, size, argv[5], std::strcmp(argv[6], "long") == 0,
-                                                     std::strcmp(argv[6], "remarks") == 0);
+        Target target = catalogue ? catalogueTarget(source, size, argv[5])
+                                 : tableTarget(source, size, argv[5], std::strcmp(argv[6], "long") == 0,
+                                               std::strcmp(argv[6], "remarks") == 0);
+        target.noteAsText = std::strcmp(argv[6], "text") == 0;
         const Contender run = contenderNamed(contender);
         if (!run)
             throw std::runtime_error("no contender " + contender);

@@ -15,6 +15,7 @@ struct ChildRun {
     std::string dataFolder;
     bool longValues = false;
     bool remarks = false;
+    bool noteAsText = false;
 
     std::vector<std::string> arguments() const;
 };

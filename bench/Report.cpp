@@ -178,6 +178,30 @@ void printReadTable(const std::string& source, int runs, const std::vector<Resul
     }
 }
 
+void printLongTextTable(const std::string& source, int runs, const std::vector<Result>& results)
+{
+    std::printf("\n### Reading the key and the note as text (a long text type) from %s (medians of %d runs)\n\n",
+                source.c_str(), runs);
+    std::printf("| rows | contender | first 50 rows | all rows | peak memory | first ÷ bare | all ÷ bare "
+                "| round trips: connect + first + rest |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|\n");
+    const Result* bare = find(results, "bare", results.empty() ? 0 : results.front().rows);
+    const Sample none;
+    const Sample& b = bare ? bare->median : none;
+    for (const Result& result : results) {
+        const Sample& m = result.median;
+        const auto versus = [&](double mine, double theirs) {
+            return &result != bare && theirs > 0 ? ratio(mine / theirs) : std::string("–");
+        };
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %zu + %zu + %zu |\n", count(result.rows).c_str(),
+                    title(result.contender), milliseconds(m.firstMs).c_str(), milliseconds(m.allMs).c_str(),
+                    megabytes(m.peakBytes).c_str(), versus(m.firstMs, b.firstMs).c_str(),
+                    versus(m.allMs, b.allMs).c_str(), m.connectTrips, m.firstTrips, m.restTrips);
+    }
+    if (b.textBytes > 0)
+        std::printf("| | *text of the cells* | | | %s | | | |\n", megabytes(b.textBytes).c_str());
+}
+
 void printCatalogueTable(size_t tables, int runs, const std::vector<CatalogueResult>& results)
 {
     std::printf("\n### Catalogue of %s tables (medians of %d runs)\n\n", count(tables).c_str(), runs);

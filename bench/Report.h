@@ -21,6 +21,10 @@ Sample medianOf(const std::vector<Sample>& samples);
 // targets there.
 void printReadTable(const std::string& source, int runs, const std::vector<Result>& results, bool longValues);
 
+// The key and the note as text, a long text type to the driver: the data
+// layer beside the bare loop, which reads every value.
+void printLongTextTable(const std::string& source, int runs, const std::vector<Result>& results);
+
 struct CatalogueResult {
     std::string source;
     size_t names = 0;

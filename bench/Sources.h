@@ -28,7 +28,13 @@ struct Target {
     // A seventh column of remarks, a few hundred characters of text each;
     // some NULL, some empty, some with quotes, commas or line breaks.
     bool remarks = false;
-    std::string query() const { return "SELECT * FROM " + table; }
+    // Only the key and the note made PostgreSQL text, which its driver
+    // gives as a long text type.
+    bool noteAsText = false;
+    std::string query() const
+    {
+        return noteAsText ? "SELECT id, note || '' AS note_text FROM " + table : "SELECT * FROM " + table;
+    }
 };
 
 // SQLite always; PostgreSQL and MariaDB when KORVALO_TEST_POSTGRES and

@@ -38,9 +38,13 @@ struct Options {
     // Reading a million rows in idle time, the event loop's holds measured,
     // instead of the reads and the catalogue.
     bool idleReading = false;
+    // Only the notes of a million rows read as PostgreSQL text.
+    bool longTextOnly = false;
 };
 
 constexpr size_t kExportRows = 1000000;
+// The rows of the table whose notes are also read as PostgreSQL text.
+constexpr size_t kLongTextRows = 1000000;
 
 std::vector<std::string> split(const std::string& list)
 {
@@ -58,11 +62,14 @@ void usage()
     std::fprintf(stderr,
                  "usage: korvalo_bench [--sizes N,N,...] [--10m] [--100m] [--runs N] [--sources SQLite,PostgreSQL,MariaDB]\n"
                  "                     [--contenders korvalo,table,bare,native,qt] [--tables N] [--data FOLDER] [--long] [--export] [--idle]\n"
+                 "                     [--long-text]\n"
                  "--sizes none leaves out the reads, --tables 0 the catalogue; --100m reads 100,000,000 rows from\n"
                  "SQLite with the data layer and the bare loop only. --long reads tables with one value in a\n"
                  "hundred longer than its declared size. --export saves 1,000,000 rows as CSV, beside each data\n"
                  "source's own client, instead (--runs, default 5); --idle reads them in idle time and measures how long\n"
-                 "the event loop is held. PostgreSQL and MariaDB are read when\n"
+                 "the event loop is held. With 1,000,000 rows and PostgreSQL, the key and the note as text (a long\n"
+                 "text type to its driver) are read too, by the data layer and the bare loop; --long-text reads only\n"
+                 "that. PostgreSQL and MariaDB are read when\n"
                  "KORVALO_TEST_POSTGRES / KORVALO_TEST_MARIADB hold their admin connection strings.\n");
     std::exit(2);
 }
@@ -103,6 +110,8 @@ Options parse(int argc, char** argv)
             options.exportRows = true;
         } else if (flag == "--idle") {
             options.idleReading = true;
+        } else if (flag == "--long-text") {
+            options.longTextOnly = true;
         } else {
             usage();
         }
@@ -129,14 +138,18 @@ std::vector<Source> chosenSources(const Options& options)
 // Every contender once per run, in turn, so that a busy spell of the machine
 // falls on all of them alike; each run starts with the next one, so that
 // none always meets cold caches first.
-std::vector<Result> readTable(const Options& options, const Source& source, size_t rows)
+// With noteAsText, the query of the key and the note as text, by the data
+// layer and the bare loop only.
+std::vector<Result> readTable(const Options& options, const Source& source, size_t rows, bool noteAsText = false)
 {
     std::fprintf(stderr, "bench: %s, %zu rows: making the data if needed\n", source.name.c_str(), rows);
-    ensureTable(tableTarget(source, rows, options.dataFolder, options.longValues));
+    const bool longValues = options.longValues && !noteAsText;
+    ensureTable(tableTarget(source, rows, options.dataFolder, longValues));
     std::vector<std::string> contenders;
     for (const std::string& contender : options.contenders) {
         const bool huge = rows >= kHugeRows && contender != "korvalo" && contender != "table" && contender != "bare";
-        if ((contender != "native" || source.kind == Source::Kind::SQLite) && !huge)
+        const bool query = !noteAsText || contender == "korvalo" || contender == "bare";
+        if ((contender != "native" || source.kind == Source::Kind::SQLite) && !huge && query)
             contenders.push_back(contender);
     }
     std::vector<std::vector<Sample>> samples(contenders.size());
@@ -145,7 +158,9 @@ std::vector<Result> readTable(const Options& options, const Source& source, size
         std::fprintf(stderr, "bench: %s, %zu rows: run %d of %d\n", source.name.c_str(), rows, run, runs);
         for (size_t turn = 0; turn < contenders.size(); ++turn) {
             const size_t index = (turn + size_t(run)) % contenders.size();
-            const Sample sample = spawnChild({contenders[index], source.name, rows, options.dataFolder, options.longValues});
+            ChildRun child{contenders[index], source.name, rows, options.dataFolder, longValues};
+            child.noteAsText = noteAsText;
+            const Sample sample = spawnChild(child);
             if (sample.rows != rows)
                 throw std::runtime_error(contenders[index] + " read " + std::to_string(sample.rows) + " rows");
             samples[index].push_back(sample);
@@ -155,6 +170,12 @@ std::vector<Result> readTable(const Options& options, const Source& source, size
     for (size_t index = 0; index < contenders.size(); ++index)
         results.push_back({contenders[index], rows, medianOf(samples[index])});
     return results;
+}
+
+void readLongText(const Options& options, const Source& source)
+{
+    printLongTextTable(source.name, runsFor(options, kLongTextRows), readTable(options, source, kLongTextRows, true));
+    std::fflush(stdout);
 }
 
 CatalogueResult listTables(const Options& options, const Source& source, int runs)
@@ -234,6 +255,15 @@ int main(int argc, char** argv)
     try {
         odbc::Environment environment(KORVALO_ODBC_LIBRARY);
         const std::vector<Source> sources = chosenSources(options);
+        if (options.longTextOnly) {
+            const auto postgres = std::find_if(sources.begin(), sources.end(), [](const Source& source) {
+                return source.kind == Source::Kind::PostgreSQL;
+            });
+            if (postgres == sources.end())
+                throw std::runtime_error("--long-text needs PostgreSQL (KORVALO_TEST_POSTGRES)");
+            readLongText(options, *postgres);
+            return 0;
+        }
         if (options.idleReading) {
             std::vector<IdleResult> results;
             for (const Source& source : sources) {
@@ -264,6 +294,9 @@ int main(int argc, char** argv)
             }
             printReadTable(source.name, runsFor(options, options.sizes.back()), results, options.longValues);
             std::fflush(stdout);
+            if (source.kind == Source::Kind::PostgreSQL && !options.longValues
+                && std::find(options.sizes.begin(), options.sizes.end(), kLongTextRows) != options.sizes.end())
+                readLongText(options, source);
         }
         if (options.tables > 0) {
             const int runs = options.runs > 0 ? options.runs : 5;
