@@ -220,6 +220,45 @@ private slots:
         QCOMPARE(store.cell(0, 0).text, std::string_view("whole"));
     }
 
+    // A value not held keeps its length, and stays apart from NULL and empty
+    // text, in a record in memory and in one written to the file from its
+    // cells, through edits of the rows around it.
+    void anUnheldValueKeepsItsLength_data()
+    {
+        QTest::addColumn<size_t>("wide");
+        QTest::newRow("in memory") << size_t(3);
+        QTest::newRow("a record written to the file") << (size_t(32) << 20);
+    }
+
+    void anUnheldValueKeepsItsLength()
+    {
+        QFETCH(size_t, wide);
+        const std::string text(wide, 'w');
+        const std::vector<CellView> row{{text, false}, {{}, false, false, 20000000}, {}, {"", false},
+                                        {{}, false, false, 1}};
+        const std::vector<CellView> plain{{"p", false}, {"q", false}, {}, {"", false}, {"r", false}};
+        SpillFolder folder;
+        RowStore store(row.size(), kSmallBudget);
+        store.append(plain);
+        store.append(row);
+        store.insert(0, std::span<const CellView>(plain));
+        store.replace(0, std::span<const CellView>(plain));
+        store.remove(0);
+        store.append(plain);
+        QCOMPARE(store.rowCount(), size_t(3));
+        const RowValues values = store.values(1);
+        const std::vector<size_t> unheld{0, 20000000, 0, 0, 1};
+        for (size_t column = 0; column < row.size(); ++column) {
+            const CellView cell = store.cell(1, column);
+            QCOMPARE(cell.unheldBytes, unheld[column]);
+            QCOMPARE(cell.null, column == 2);
+            QVERIFY(cell.text == (column == 0 ? std::string_view(text) : std::string_view()));
+            QVERIFY(values[column] == (column == 2 ? CellValue() : CellValue(std::string(cell.text))));
+            QCOMPARE(store.cell(2, column).unheldBytes, size_t(0));
+            QCOMPARE(store.cell(0, column).text, plain[column].text);
+        }
+    }
+
     // Records fill 1 MiB chunks and continue in the next; records too large
     // for a chunk's remaining room, or for any chunk, are whole all the same.
     void chunkBoundaries_data()
