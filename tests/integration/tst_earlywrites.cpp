@@ -2,6 +2,7 @@
 #include "data/sets/TADOConnection.h"
 #include "sql/TADOQuery.h"
 #include "support/DriverTest.h"
+#include "support/Failure.h"
 #include "support/FieldAccess.h"
 #include "support/RowSetFixture.h"
 
@@ -45,7 +46,7 @@ Rows tableRows(ScratchDatabase& database)
     return rows;
 }
 
-enum class Write { EditName, EditKeyAhead, EditOrderColumn, Insert, Delete };
+enum class Write { EditName, EditKeyAhead, KeyTaken, EditOrderColumn, Insert, Delete };
 
 } // namespace
 
@@ -64,6 +65,7 @@ private slots:
         QTest::addColumn<Write>("write");
         QTest::newRow("table: post") << true << Write::EditName;
         QTest::newRow("table: key moved past the rows read") << true << Write::EditKeyAhead;
+        QTest::newRow("table: a key taken further on, refused") << true << Write::KeyTaken;
         QTest::newRow("table: insert") << true << Write::Insert;
         QTest::newRow("table: delete") << true << Write::Delete;
         QTest::newRow("query: post") << false << Write::EditName;
@@ -123,6 +125,13 @@ private slots:
             expected.erase(3);
             expected[kRows + 100] = nameOf(3);
             break;
+        case Write::KeyTaken: {
+            rows->edit();
+            typeInto(*rows, "id", QString::number(kRows));
+            QVERIFY(!failure([&] { rows->post(); }).isEmpty());
+            rows->cancel();
+            break;
+        }
         case Write::Insert:
             written = "n00000 new";
             rows->insert();

@@ -10,6 +10,7 @@
 #include "data/sets/RowsOnOwnConnection.h"
 #include "data/sets/StatementRows.h"
 #include "data/sets/TADOConnection.h"
+#include "data/sets/WrittenRows.h"
 #include "data/write/StatementShape.h"
 #include "data/write/UpdateWriter.h"
 #include "odbc/Connection.h"
@@ -110,8 +111,11 @@ std::vector<TField> TCustomADODataSet::openCursor()
             limited.push_back(longValue && !isBinary(type));
         }
         store_->reset(columns_.size());
+        written_ = std::make_unique<WrittenRows>(*store_);
+        if (writer_ && dialect.cursorSeesOwnWrites)
+            written_->setUniqueColumns(writer_->uniqueColumns());
         if (!whole.empty())
-            wholeSink_ = whole.into(*store_);
+            wholeSink_ = whole.into(*written_);
         std::vector<odbc::ColumnDescription> buffered = described;
         whole.sizeExpressions(buffered);
         fetcher_ = std::make_unique<BlockFetcher>(*statement_, buffered, std::move(nullOnly),
@@ -191,6 +195,8 @@ void TCustomADODataSet::decideWriter()
     writerDecided_ = true;
     undecidedForLostConnection_ = false;
     origins_.clear();
+    if (writer_ && odbc::dialectOf(connection_.odbc()).cursorSeesOwnWrites)
+        written_->setUniqueColumns(writer_->uniqueColumns());
     if (writer_)
         refreshFields(makeFields());
 }
@@ -217,6 +223,7 @@ void TCustomADODataSet::closeCursor() noexcept
     unsignedColumns_.clear();
     statement_.reset();
     columns_.clear();
+    written_.reset();
     store_->reset(0);
 }
 
@@ -235,7 +242,7 @@ bool TCustomADODataSet::fetchBlock(BlockPace::Reading reading)
     if (!fetcher_)
         return false;
     try {
-        fetcher_->fetchBlock(wholeSink_ ? *wholeSink_ : *store_, reading);
+        fetcher_->fetchBlock(wholeSink_ ? *wholeSink_ : *written_, reading);
     } catch (...) {
         readFailure_ = std::current_exception();
         stopReading();
@@ -494,18 +501,28 @@ std::unique_ptr<RowReading> TCustomADODataSet::heldRows()
     });
 }
 
-// Every write first reads the rest of the row set, so that no read cursor is
-// open while the writer runs its transaction on the same connection. After a
-// failed read the rows held are not the row set, and what they show of it
-// (where a new row goes, which rows are there) is not to be written on.
+// A write waits for its own statements only where the driver lets it run
+// beside the open cursor on the same connection; elsewhere the rest of the
+// rows is read first. After a failed read the rows held are not the row
+// set, and what they show of it (where a new row goes, which rows are there)
+// is not to be written on.
+void TCustomADODataSet::readBeforeWrite()
+{
+    if (readFailure_)
+        std::rethrow_exception(readFailure_);
+    if (!odbc::dialectOf(connection_.odbc()).writesBesideOpenCursor)
+        requireAllRows();
+}
+
 void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values,
                                     const std::vector<bool>& changed)
 {
     requireWriter();
     requireFound(storedRow);
-    requireAllRows();
+    readBeforeWrite();
     UpdateWriter::WrittenRow written = writer_->update(store_->values(size_t(storedRow)), values, changed);
     replaceKeepingUnheld(storedRow, written.values);
+    written_->note(written.values);
     if (!written.foundAgain)
         markUnfound(storedRow, Unfound::Changed);
 }
@@ -514,9 +531,10 @@ void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values
                                     const std::vector<bool>& given)
 {
     requireWriter();
-    requireAllRows();
+    readBeforeWrite();
     UpdateWriter::WrittenRow added = writer_->insert(values, given);
     store_->insert(size_t(storedRow), added.values);
+    written_->note(added.values);
     shiftUnfound(storedRow, 1);
     if (!added.foundAgain)
         markUnfound(storedRow, Unfound::Added);
@@ -526,7 +544,7 @@ void TCustomADODataSet::writeDelete(qsizetype storedRow)
 {
     requireWriter();
     requireFound(storedRow);
-    requireAllRows();
+    readBeforeWrite();
     writer_->remove(store_->values(size_t(storedRow)));
     store_->remove(size_t(storedRow));
     shiftUnfound(storedRow + 1, -1);

@@ -14,6 +14,7 @@
 class TADOConnection;
 class RowStore;
 class UpdateWriter;
+class WrittenRows;
 
 // A data set whose rows come from one statement on the shared connection.
 // Opening reads the first block of rows; the rest is read in short slices
@@ -82,6 +83,7 @@ private:
     void writeDelete(qsizetype storedRow) override;
     CellValue readWholeValue(qsizetype storedRow, size_t column) override;
     void replaceKeepingUnheld(qsizetype storedRow, const RowValues& written);
+    void readBeforeWrite();
     size_t columnCount() const override { return columns_.size(); }
 
     // Runs the command on the connection as its schema now stands.
@@ -117,7 +119,9 @@ private:
     std::vector<odbc::ColumnDescription> columns_;
     std::unique_ptr<RowStore> store_;
     std::unique_ptr<BlockFetcher> fetcher_;
-    // Where the fetcher's rows go: the store, or it through the whole values.
+    // Where the fetcher's rows go: the store past the rows written already,
+    // through the whole values where there are some.
+    std::unique_ptr<WrittenRows> written_;
     std::unique_ptr<RowSink> wholeSink_;
     // Why reading stopped short; kept until the row set is closed.
     std::exception_ptr readFailure_;

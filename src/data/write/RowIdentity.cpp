@@ -10,7 +10,10 @@ bool RowIdentity::covers(size_t column) const
 std::vector<Condition> RowIdentity::conditions(const RowValues& row) const
 {
     std::vector<Condition> conditions;
-    for (const Part& part : parts_)
+    for (const Part& part : parts_) {
+        if (!part.seek.empty())
+            conditions.push_back({part.seek, row.at(part.column), part.seekType});
         conditions.push_back({part.expression, row.at(part.column), part.type});
+    }
     return conditions;
 }

@@ -18,6 +18,10 @@ public:
         size_t column;
         std::string expression;
         odbc::ParameterDescription type;
+        // A plain comparison as well, by which the data source can seek the
+        // row; empty where the expression is one already, or none is exact.
+        std::string seek{};
+        odbc::ParameterDescription seekType{};
     };
 
     RowIdentity(Kind kind, std::vector<Part> parts) : kind_(kind), parts_(std::move(parts)) {}

@@ -152,6 +152,11 @@ void describeVisible(odbc::Connection& connection, const odbc::ColumnOrigin& ori
     column.equality = !withoutEquality;
     if (withoutEquality || (dialect.valuesOfAnyType && !isLong(describedType)))
         column.comparedAs = dialect.serverText(column.expression);
+    const std::string typeName = lowerCase(real->typeName);
+    const auto& plain = dialect.typesComparingText;
+    if (!column.comparedAs.empty() && !withoutEquality
+        && std::any_of(plain.begin(), plain.end(), [&](const std::string& word) { return typeName.find(word) != std::string::npos; }))
+        column.soughtAs = column.expression;
     // A floating-point value read in every digit has no text of the server's
     // to compare with: like floating point elsewhere, it proves nothing.
     const bool wholeFloat = floats::numberType(describedType) != 0 && dialect.cuts(describedType);
@@ -167,7 +172,8 @@ std::optional<RowIdentity> rowIdentity(const RowSetTarget& target, size_t visibl
     std::vector<RowIdentity::Part> parts;
     auto partFor = [&](size_t column) {
         const Condition condition = holds(target.columns[column], {});
-        return RowIdentity::Part{column, condition.expression, condition.type};
+        return RowIdentity::Part{column, condition.expression, condition.type, target.columns[column].soughtAs,
+                                 target.columns[column].type};
     };
     for (const std::string& key : target.primaryKey) {
         auto found = std::find_if(target.columns.begin(), target.columns.begin() + ptrdiff_t(visible),

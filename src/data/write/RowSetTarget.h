@@ -33,6 +33,9 @@ struct TargetColumn {
     // server's text of it, compared with the driver's text. Empty for the
     // expression itself.
     std::string comparedAs;
+    // Beside comparedAs, where the column's type makes "=" take a value's
+    // text exactly: the expression itself, which an index can seek by.
+    std::string soughtAs;
     // Whether "=" compares a value written with the stored one, as the data
     // source converts both the same way.
     bool equality = true;

@@ -33,6 +33,16 @@ TableWriter::TableWriter(odbc::Connection& connection, RowSetTarget target, cons
 {
 }
 
+std::vector<size_t> TableWriter::uniqueColumns() const
+{
+    std::vector<size_t> columns;
+    if (target_.identity.kind() == RowIdentity::Kind::AllValues)
+        return columns;
+    for (const RowIdentity::Part& part : target_.identity.parts())
+        columns.push_back(part.column);
+    return columns;
+}
+
 bool TableWriter::writable(size_t column) const
 {
     return column < target_.columns.size() && target_.columns[column].writable;

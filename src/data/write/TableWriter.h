@@ -19,6 +19,7 @@ public:
     WrittenRow insert(const RowValues& values, const std::vector<bool>& given) override;
     CellValue readWhole(const RowValues& original, size_t column) override;
     std::string insertStatement(const RowValues& row) const override;
+    std::vector<size_t> uniqueColumns() const override;
 
 private:
     // The columns flagged; throws Exception for one that cannot be written.

@@ -75,6 +75,9 @@ public:
     // table (raw bytes for binary columns). Throws Exception when the row
     // cannot be found or told apart from others.
     virtual CellValue readWhole(const RowValues& original, size_t column) = 0;
+    // The row-set columns whose values single a row out of every other (its
+    // key or row identifier); empty where only all its values tell it.
+    virtual std::vector<size_t> uniqueColumns() const = 0;
 };
 
 // The row identifier a table command should fetch as a hidden trailing column

@@ -146,6 +146,13 @@ struct Dialect {
     // cursor of the connection into its memory first: rows read beside an
     // open cursor then go through a connection of their own.
     bool executeReadsOpenCursors = false;
+    // A row set's changes may be written while its cursor is open on the
+    // same connection, and the cursor reads on afterwards; elsewhere every
+    // row is read before a write.
+    bool writesBesideOpenCursor = false;
+    // That cursor sees its own connection's writes: a row written with a key
+    // further on, or added, comes again as the cursor reaches it.
+    bool cursorSeesOwnWrites = false;
 
     // Rows per block fetch. Where the driver itself fetches a set number of
     // rows per round trip, a divisor of it: a block reaching past the
@@ -172,6 +179,12 @@ struct Dialect {
     // a write's conditions compare beside the key or row identifier is
     // compared in the server's text, floating point included.
     bool valuesOfAnyType = false;
+    // Words of a declared type (any case) whose column turns a text
+    // compared with "=" into its own kind of value, so that a stored value
+    // always equals its text that way: a row's key is then also compared
+    // plainly, which an index can seek by, where the server's text of it
+    // would read every row.
+    std::vector<std::string> typesComparingText{};
 
     // Every integer column holds 64-bit values, whatever the width its
     // driver reports.

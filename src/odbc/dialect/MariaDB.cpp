@@ -63,6 +63,8 @@ const Dialect& mariaDb()
         // row; as it holds the whole result, reading row by row costs it
         // nothing.
         .cutValueReading = CutValueReading::RowByRow,
+        // The result is the driver's, whole: the server is free for writes.
+        .writesBesideOpenCursor = true,
         // The driver gives a BIT as its raw bytes, and cannot send back a
         // TIME past 24 hours or with a fraction, nor a zero date: compared
         // in the server's text, which is the driver's.

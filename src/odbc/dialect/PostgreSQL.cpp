@@ -76,6 +76,8 @@ const Dialect& postgreSql()
         // The driver re-reads a row inside a block correctly, streaming or
         // not.
         .cutValueReading = CutValueReading::InBlock,
+        // The server's cursor reads the rows as they were when it opened.
+        .writesBesideOpenCursor = true,
         .blockRows = kFetchRows / 4,
         // No "=" operator for these; their text is what the driver reads.
         .typesWithoutEquality = {"json", "xml", "point", "line", "lseg", "box", "path", "polygon", "circle"},

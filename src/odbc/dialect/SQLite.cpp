@@ -52,6 +52,10 @@ const Dialect& sqlite()
         .cutValueReading = CutValueReading::RowByRow,
         // It steps one statement of a connection at a time.
         .executeReadsOpenCursors = true,
+        // The library steps the read on after a write of the same connection,
+        // from the key it stopped at.
+        .writesBesideOpenCursor = true,
+        .cursorSeesOwnWrites = true,
         // Stepping a statement makes the library read the schema anew when
         // another connection changed it; preparing alone does not.
         .schemaRefresh = "SELECT 1 FROM sqlite_master LIMIT 1",
@@ -60,6 +64,8 @@ const Dialect& sqlite()
         .serverTextExpression = "CASE typeof({}) WHEN 'blob' THEN 'X''' || hex({}) || '''' "
                                 "ELSE CAST({} AS TEXT) END",
         .valuesOfAnyType = true,
+        // Integer and text affinity.
+        .typesComparingText = {"int", "char", "clob", "text"},
         // The driver reports an INTEGER column as SQL_INTEGER; it holds any
         // 64-bit integer, as does every column of integer affinity.
         .integersAreWide = true,
