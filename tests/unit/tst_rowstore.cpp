@@ -4,10 +4,13 @@
 #include "support/ProcessMemory.h"
 #include "support/SpillTrace.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -638,6 +641,37 @@ private slots:
         QCOMPARE(store.values(0), (RowValues{"new", null, "", "x"}));
         QCOMPARE(store.values(held), (RowValues{"last", null, "", "y"}));
         QVERIFY(holdsSpillRow(store, held / 2 + 1, held / 2));
+    }
+
+    // Rows stop going to a folder that would have less than its reserve
+    // free: here a file system of 1,100 MiB, which keeps 1 GiB, takes about
+    // 76 MiB of rows, and says why it stops.
+    void spillingKeepsTheFoldersReserveFree()
+    {
+        if (geteuid() != 0)
+            QSKIP("a small file system of its own needs root");
+        SpillFolder folder;
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                             QStringLiteral("size=1100m"), QStringLiteral("tmpfs"),
+                                                             folder.path()}),
+                 0);
+        auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {folder.path()}); });
+        QString message;
+        {
+            RowStore store(kSpillColumns, kSmallBudget);
+            try {
+                for (size_t row = 0; row < 3000000; ++row)
+                    appendSpillRow(store, row);
+            } catch (const std::runtime_error& error) {
+                message = QString::fromUtf8(error.what());
+            }
+            qInfo("%s", qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("keeps 1024 MiB free")), qPrintable(message));
+            const size_t spilled = store.bytesSpilled();
+            QVERIFY2(spilled > (size_t(60) << 20) && spilled <= (size_t(76) << 20), qPrintable(QString::number(spilled)));
+            const size_t held = store.rowCount();
+            QVERIFY(holdsSpillRow(store, held - 1, held - 1));
+        }
     }
 };
 

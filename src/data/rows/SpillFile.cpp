@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,11 @@ std::string cacheFolder()
     if (!isFolder(folder))
         mkdir(folder.c_str(), 0700);
     return folder;
+}
+
+std::string mebibytes(size_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
 }
 
 [[noreturn]] void fail(const std::string& what, int error)
@@ -87,8 +94,29 @@ SpillFile::~SpillFile()
     close(descriptor_);
 }
 
+// Rows never take the last of their folder's room: other programs, and the
+// user's own saves, still need it.
+void SpillFile::keepReserve(size_t adding) const
+{
+    struct statvfs room{};
+    if (fstatvfs(descriptor_, &room) != 0)
+        return;
+    const size_t total = size_t(room.f_blocks) * room.f_frsize;
+    const size_t free = size_t(room.f_bavail) * room.f_frsize;
+    const size_t reserve = std::max(kReserveBytes, total / 100 * kReservePercent);
+    if (free >= adding && free - adding >= reserve)
+        return;
+    throw Failure("the folder " + folder_ + " for rows beyond memory keeps " + mebibytes(reserve)
+                  + " free (" + std::to_string(kReserveBytes >> 30) + " GiB or " + std::to_string(kReservePercent)
+                  + "% of its size, whichever is more), and has " + mebibytes(free) + " free");
+}
+
 void SpillFile::moveOnto(std::byte* at, std::span<const Part> parts, size_t offset, size_t mapped)
 {
+    size_t adding = 0;
+    for (const Part& part : parts)
+        adding += part.size();
+    keepReserve(adding);
     size_t written = 0;
     for (const Part& part : parts) {
         for (size_t done = 0; done < part.size();) {

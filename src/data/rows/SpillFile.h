@@ -33,6 +33,11 @@ public:
     // mappings. Throws Failure and leaves the bytes at at as they were.
     using Part = std::span<const std::byte>;
     void moveOnto(std::byte* at, std::span<const Part> parts, size_t offset, size_t mapped);
+    // Room its folder keeps free: this much, or kReservePercent of its size
+    // where that is more. Moving bytes that would leave less fails.
+    static constexpr size_t kReserveBytes = size_t(1) << 30;
+    static constexpr size_t kReservePercent = 5;
+
     // Bytes written to the file so far.
     size_t size() const { return size_; }
 
@@ -42,6 +47,7 @@ public:
 
 private:
     void punchHole(size_t offset, size_t size);
+    void keepReserve(size_t adding) const;
 
     std::string folder_;
     int descriptor_ = -1;
