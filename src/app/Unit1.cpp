@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "view/BusyCursor.h"
+#include "view/EscapeStopsReading.h"
 #include "app/ClientArea.h"
 #include "app/DoubleClickWatcher.h"
 #include "app/ErrorDisplay.h"
@@ -296,7 +297,9 @@ void TOstrelKorvalo::createDataComponents()
     const auto showMessage = [](const QString& message) {
         displayError(std::make_exception_ptr(Exception(message.toStdString())));
     };
+    auto* escapeStopsReading = new EscapeStopsReading(this);
     for (TCustomADODataSet* dataSet : {static_cast<TCustomADODataSet*>(ADOQuery1), static_cast<TCustomADODataSet*>(ADOTable1)}) {
+        dataSet->setReadWatch(escapeStopsReading);
         connect(dataSet, &TCustomADODataSet::readFailed, this, showMessage);
         // Queued: the decision may be asked for while the grid paints.
         connect(dataSet, &TCustomADODataSet::editingUnavailable, this, showMessage, Qt::QueuedConnection);

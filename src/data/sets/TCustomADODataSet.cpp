@@ -7,6 +7,7 @@
 #include "data/sets/FieldNames.h"
 #include "data/sets/FieldType.h"
 #include "data/sets/HeldRows.h"
+#include "data/sets/ReadWatch.h"
 #include "data/sets/RowsOnOwnConnection.h"
 #include "data/sets/StatementRows.h"
 #include "data/sets/TADOConnection.h"
@@ -19,6 +20,7 @@
 #include "odbc/dialect/Dialect.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QLocale>
 
 #include <algorithm>
@@ -256,23 +258,61 @@ bool TCustomADODataSet::fetchBlock(BlockPace::Reading reading)
 }
 
 // Reads blocks while more are wanted; the rows that arrived are reported
-// also when a block fails.
+// also when a block fails. A read the user asked for is watched: its rows
+// are reported block by block, as the window may show them meanwhile.
 template <typename MoreWanted>
-void TCustomADODataSet::readWhile(BlockPace::Reading reading, MoreWanted moreWanted)
+void TCustomADODataSet::readWhile(BlockPace::Reading reading, MoreWanted moreWanted, bool asked)
 {
-    const qsizetype first = storedRowCount();
+    // The events a watched read lets through (painting, timers) read nothing.
+    if (watching_)
+        return;
+    qsizetype first = storedRowCount();
+    const auto report = [&] {
+        rowsArrived(first, storedRowCount() - first);
+        first = storedRowCount();
+    };
+    ReadWatch* watch = asked && fetcher_ ? readWatch_ : nullptr;
+    if (watch) {
+        watching_ = true;
+        watch->started();
+    }
+    const auto unwatch = qScopeGuard([&] {
+        if (watch) {
+            watching_ = false;
+            watch->ended();
+        }
+    });
     try {
         while (moreWanted() && fetchBlock(reading)) {
+            if (!watch)
+                continue;
+            report();
+            if (!watch->goOn())
+                stopForTheUser();
         }
     } catch (...) {
-        rowsArrived(first, storedRowCount() - first);
+        report();
         throw;
     }
-    rowsArrived(first, storedRowCount() - first);
+    report();
+}
+
+// Stopped as after a failed read: the rows read stay, what needs them all
+// says so, and nothing reads on behind it.
+void TCustomADODataSet::stopForTheUser()
+{
+    readFailure_ = std::make_exception_ptr(Exception(
+        "Reading was stopped (Esc) after " + std::to_string(storedRowCount())
+        + " rows, which stay available; the rest is not read. Choose the table or run the query again to read "
+          "every row."));
+    stopReading();
+    std::rethrow_exception(readFailure_);
 }
 
 void TCustomADODataSet::readSlice()
 {
+    if (watching_)
+        return;
     QElapsedTimer slice;
     slice.start();
     try {
@@ -300,7 +340,8 @@ void TCustomADODataSet::readSlice()
             before = used;
             return used + largestIdleBlock_ <= store_->memoryBudget();
         };
-        readWhile(BlockPace::Reading::Slice, [&] { return roomForAnother() && !slice.hasExpired(sliceMilliseconds); });
+        readWhile(BlockPace::Reading::Slice, [&] { return roomForAnother() && !slice.hasExpired(sliceMilliseconds); },
+                  false);
         if (!roomForAnother())
             idleReader_.stop();
     } catch (const std::exception& error) {
@@ -329,13 +370,13 @@ bool TCustomADODataSet::allRowsRead() const
 
 void TCustomADODataSet::fetchAll()
 {
-    readWhile(BlockPace::Reading::Bulk, [] { return true; });
+    readWhile(BlockPace::Reading::Bulk, [] { return true; }, true);
 }
 
 bool TCustomADODataSet::ensureRow(qsizetype storedRow)
 {
     // A row a little further on comes in small blocks, at once.
-    readWhile(BlockPace::Reading::Slice, [&] { return storedRow >= storedRowCount(); });
+    readWhile(BlockPace::Reading::Slice, [&] { return storedRow >= storedRowCount(); }, true);
     return storedRow < storedRowCount();
 }
 

@@ -14,6 +14,7 @@
 class TADOConnection;
 class RowStore;
 class UpdateWriter;
+class ReadWatch;
 class WrittenRows;
 
 // A data set whose rows come from one statement on the shared connection.
@@ -40,6 +41,8 @@ public:
     static constexpr size_t kLongValueLimit = size_t(16) << 20;
     // Less where a test proves values past the limit cheaply. Only while closed.
     void setLongValueLimit(size_t bytes);
+    // What watches the reads the user asks for; none by default. Not owned.
+    void setReadWatch(ReadWatch* watch) { readWatch_ = watch; }
 
     bool allRowsRead() const override;
     void fetchAll() override;
@@ -109,8 +112,10 @@ private:
     std::vector<std::pair<qsizetype, Unfound>>::const_iterator unfoundAt(qsizetype storedRow) const;
     // Reads one more block; false at the end.
     bool fetchBlock(BlockPace::Reading reading);
+    // `asked`: a read the user asked for, which the read watch sees.
     template <typename MoreWanted>
-    void readWhile(BlockPace::Reading reading, MoreWanted moreWanted);
+    void readWhile(BlockPace::Reading reading, MoreWanted moreWanted, bool asked);
+    [[noreturn]] void stopForTheUser();
     void readSlice();
     void stopReading() noexcept;
 
@@ -146,4 +151,8 @@ private:
     // The most bytes one idle block added to the store: idle reading stops
     // before the next block would take the rows past their memory budget.
     size_t largestIdleBlock_ = 0;
+    ReadWatch* readWatch_ = nullptr;
+    // A watched read is on: the events it lets through start no other read
+    // of these rows.
+    bool watching_ = false;
 };

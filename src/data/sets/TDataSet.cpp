@@ -129,7 +129,13 @@ void TDataSet::last()
 {
     checkActive();
     checkBrowseMode();
-    fetchAll();
+    // A read stopped short still goes to the last row it read.
+    try {
+        fetchAll();
+    } catch (...) {
+        moveTo(recordCount() - 1);
+        throw;
+    }
     moveTo(recordCount() - 1);
 }
 
