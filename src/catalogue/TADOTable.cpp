@@ -19,21 +19,59 @@ odbc::Statement TADOTable::execute(odbc::Connection& connection)
     const std::vector<std::string> parts =
         location_ ? odbc::nameParts(*location_) : odbc::tableNameParts(TableCommandName(tableName_).toStdString());
     rowIdentifier_ = hiddenRowIdentifier(connection, parts).value_or(std::string());
-    command_ = odbc::tableCommandSql(parts, connection.identifierQuote(), rowIdentifier_);
+    // Rows read in the order of a row identifier can stop and go on later
+    // after the last row read; it is fetched last, hidden, where it is not
+    // the row identifier already.
+    ordering_ = orderingRowIdentifier(connection, parts).value_or(std::string());
+    if (rowIdentifier_.empty())
+        rowIdentifier_ = ordering_;
+    else if (rowIdentifier_ != ordering_)
+        ordering_.clear();
+    parts_ = parts;
+    const std::string& quote = connection.identifierQuote();
+    command_ = odbc::tableCommandSql(parts, quote, rowIdentifier_) + orderClause({});
     // Where the driver cuts or misreads values of some types, their whole
     // values are read beside them, as the catalogue's columns plan.
     wholeValues_ = WholeValueColumns::forTable(connection, parts);
-    odbc::Statement statement = connection.statement();
     if (!wholeValues_.empty()) {
-        const std::string& quote = connection.identifierQuote();
-        statement.execDirect(odbc::tableCommandSql(
-            parts, quote, wholeValues_.selectList() + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_)));
+        odbc::Statement statement = connection.statement();
+        statement.execDirect(wholeValuesCommand() + orderClause({}));
         if (wholeValues_.describes(statement.describeColumns(), hiddenColumnCount()))
             return statement;
         // Not the columns planned for: read as the driver gives them.
         wholeValues_ = {};
-        statement = connection.statement();
     }
+    odbc::Statement statement = connection.statement();
     statement.execDirect(command_);
+    return statement;
+}
+
+std::string TADOTable::wholeValuesCommand() const
+{
+    return odbc::tableCommandSql(parts_, connection().odbc().identifierQuote(),
+                                 wholeValues_.selectList() + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_));
+}
+
+// " ORDER BY rowid", after the condition that starts past the last row read.
+std::string TADOTable::orderClause(const std::string& after) const
+{
+    if (ordering_.empty())
+        return {};
+    return (after.empty() ? "" : " WHERE " + ordering_ + " > " + after) + " ORDER BY " + ordering_;
+}
+
+std::optional<odbc::Statement> TADOTable::executeAfter(odbc::Connection& connection, const CellValue& lastRead)
+{
+    if (ordering_.empty() || !lastRead)
+        return std::nullopt;
+    // The row identifier is the last column, and an integer: a literal of
+    // its digits alone.
+    const std::string& last = *lastRead;
+    if (last.empty() || last.find_first_not_of("-0123456789") != std::string::npos)
+        return std::nullopt;
+    odbc::Statement statement = connection.statement();
+    statement.execDirect((wholeValues_.empty() ? odbc::tableCommandSql(parts_, connection.identifierQuote(), rowIdentifier_)
+                                               : wholeValuesCommand())
+                         + orderClause(last));
     return statement;
 }

@@ -28,6 +28,8 @@ protected:
     std::string executedText() const override { return command_; }
     size_t hiddenColumnCount() const override { return rowIdentifier_.empty() ? 0 : 1; }
     const WholeValueColumns& wholeValues() const override { return wholeValues_; }
+    bool readsOnAfterLastRow() const override { return !ordering_.empty(); }
+    std::optional<odbc::Statement> executeAfter(odbc::Connection& connection, const CellValue& lastRead) override;
 
 private:
     QString tableName_;
@@ -35,6 +37,12 @@ private:
     // The row identifier fetched after the table's columns, for a table
     // without a primary key; empty when none.
     std::string rowIdentifier_;
+    std::string wholeValuesCommand() const;
+    std::string orderClause(const std::string& after) const;
+
+    std::vector<std::string> parts_;
+    // The row identifier the rows are read in the order of; empty when none.
+    std::string ordering_;
     // The table command as last run, without the whole floats' expressions.
     std::string command_;
     WholeValueColumns wholeValues_;

@@ -61,8 +61,13 @@ private slots:
 
     void init()
     {
-        spill = std::make_unique<SpillFolder>();
         database = std::make_unique<ScratchDatabase>();
+        // In a rollback journal an open reader would lock the file, and a
+        // query that cannot read on after its last row is read to its end.
+        if (currentDriver() == Driver::SQLite)
+            QCOMPARE(database->firstText("PRAGMA journal_mode = WAL"), std::string("wal"));
+        // Made after the database, whose files stay out of it.
+        spill = std::make_unique<SpillFolder>();
         QVERIFY(showMainWindow(presenter, window));
     }
 

@@ -11,6 +11,7 @@
 #include "odbc/OdbcApi.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
+#include "support/HangGuard.h"
 #include "support/ProcessMemory.h"
 #include "support/FieldAccess.h"
 #include "support/SpillTrace.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -495,6 +497,55 @@ private slots:
         QVERIFY(!heldFilesIn(folder.path()).isEmpty());
         const QString differs = differences(table, kRows);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+
+    // A reader left alone past its budget keeps no one from writing: where
+    // an open cursor would lock the file (SQLite outside write-ahead
+    // logging), it is closed, and the rest is read after the last row read,
+    // as the table then stands. Elsewhere the cursor reads on as it opened.
+    void anIdleReaderLetsOthersWriteAndReadsOnExactly()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        ScratchDatabase database;
+        fill(database);
+        Korvalo korvalo(database.connectionString());
+        TADOTable& table = korvalo.table;
+        table.open();
+        qsizetype rows = -1;
+        for (int still = 0; still < 20; ++still) {
+            QTest::qWait(25);
+            if (table.recordCount() != rows) {
+                rows = table.recordCount();
+                still = 0;
+            }
+        }
+        QVERIFY(rows > 0 && rows < kRows);
+        {
+            const HangGuard guard("another connection writing beside an idle reader", std::chrono::seconds(20));
+            database.exec("UPDATE spill SET b = 'theirs' WHERE id = 1 OR id = " + std::to_string(kRows));
+            database.exec("INSERT INTO spill (id, a, b) VALUES (" + std::to_string(kRows + 1) + ", 'x', 'new')");
+        }
+        table.fetchAll();
+        const bool asItStands = currentDriver() == Driver::SQLite;
+        QCOMPARE(table.recordCount(), qsizetype(asItStands ? kRows + 1 : kRows));
+        const TField& id = fieldNamed(table, QStringLiteral("id"));
+        const TField& b = fieldNamed(table, QStringLiteral("b"));
+        // b by id, each id once; SQLite reads in the row identifier's order.
+        std::map<long long, CellValue> shown;
+        for (qsizetype row = 0; row < table.recordCount(); ++row) {
+            const long long number = std::stoll(std::string(table.cell(row, id).text));
+            if (shown.count(number) != 0 || (asItStands && number != row + 1))
+                QFAIL(qPrintable(QStringLiteral("row %1 holds id %2").arg(row).arg(number)));
+            shown[number] = table.cell(row, b).value();
+        }
+        QCOMPARE(qsizetype(shown.size()), table.recordCount());
+        QCOMPARE(shown.begin()->first, 1LL);
+        QCOMPARE(shown.rbegin()->first, (long long)table.recordCount());
+        QCOMPARE(shown[1], expectedB(1));
+        QCOMPARE(shown[kRows], asItStands ? CellValue("theirs") : expectedB(kRows));
+        if (asItStands)
+            QCOMPARE(shown[kRows + 1], CellValue("new"));
     }
 
     // The file cannot grow: reading to the end stops with the message, and

@@ -61,6 +61,7 @@ std::vector<TField> TCustomADODataSet::openCursor()
     try {
         // What the catalogue said before may have changed since.
         connection_.odbc().forgetCatalogue();
+        readerBlocksWriters_ = readerBlocksWriters();
         statement_ = std::make_unique<odbc::Statement>(executeFresh(connection_.odbc()));
         const std::vector<odbc::ColumnDescription> described = statement_->describeColumns();
         const WholeValueColumns& whole = wholeValues();
@@ -100,35 +101,89 @@ std::vector<TField> TCustomADODataSet::openCursor()
             origins_ = std::move(*origins);
         }
         plainQuery_ = StatementShape(executedText(), dialect.lexis).isPlainQuery();
-        // Long text comes with its rows, from the same cursor: many results
-        // (expressions, joins, keyless tables, statements that change data)
-        // give no way to find a row again to read it later. Binary values
-        // are read when asked for, by their row.
-        std::vector<bool> nullOnly;
-        std::vector<bool> limited;
-        for (size_t column = 0; column < described.size(); ++column) {
-            const FieldType type = fieldTypeFor(described[column].sqlType);
-            const bool longValue = !whole.isExpression(column) && showsTypeNameOnly(type);
-            nullOnly.push_back(longValue && isBinary(type));
-            limited.push_back(longValue && !isBinary(type));
-        }
         store_->reset(columns_.size());
         written_ = std::make_unique<WrittenRows>(*store_);
         if (writer_ && dialect.cursorSeesOwnWrites)
             written_->setUniqueColumns(writer_->uniqueColumns());
-        if (!whole.empty())
-            wholeSink_ = whole.into(*written_);
-        std::vector<odbc::ColumnDescription> buffered = described;
-        whole.sizeExpressions(buffered);
-        fetcher_ = std::make_unique<BlockFetcher>(*statement_, buffered, std::move(nullOnly),
-                                                  dialect.cutValueReading, dialect.blockRows,
-                                                  dialect.floatsReadAsNumbers);
-        fetcher_->holdAtMost(limited, longValueLimit_);
+        described_ = described;
+        startFetcher();
         if (fetchBlock(BlockPace::Reading::Slice))
             idleReader_.start();
         return makeFields();
     } catch (...) {
         closeCursor();
+        throw;
+    }
+}
+
+// Long text comes with its rows, from the same cursor: many results
+// (expressions, joins, keyless tables, statements that change data) give no
+// way to find a row again to read it later. Binary values are read when
+// asked for, by their row.
+void TCustomADODataSet::startFetcher()
+{
+    const odbc::Dialect& dialect = odbc::dialectOf(connection_.odbc());
+    const WholeValueColumns& whole = wholeValues();
+    std::vector<bool> nullOnly;
+    std::vector<bool> limited;
+    for (size_t column = 0; column < described_.size(); ++column) {
+        const FieldType type = fieldTypeFor(described_[column].sqlType);
+        const bool longValue = !whole.isExpression(column) && showsTypeNameOnly(type);
+        nullOnly.push_back(longValue && isBinary(type));
+        limited.push_back(longValue && !isBinary(type));
+    }
+    if (!whole.empty())
+        wholeSink_ = whole.into(*written_);
+    std::vector<odbc::ColumnDescription> buffered = described_;
+    whole.sizeExpressions(buffered);
+    fetcher_ = std::make_unique<BlockFetcher>(*statement_, buffered, std::move(nullOnly), dialect.cutValueReading,
+                                              dialect.blockRows, dialect.floatsReadAsNumbers);
+    fetcher_->holdAtMost(limited, longValueLimit_);
+}
+
+std::optional<odbc::Statement> TCustomADODataSet::executeAfter(odbc::Connection&, const CellValue&)
+{
+    return std::nullopt;
+}
+
+// Past the memory budget a cursor that keeps other users from writing is not
+// left open: it is closed where the rows can be read on after the last one
+// exactly, and else read to its end.
+void TCustomADODataSet::leaveCursor()
+{
+    if (!fetcher_ || !readerBlocksWriters_ || store_->bytesUsed() + largestIdleBlock_ <= store_->memoryBudget())
+        return;
+    if (!readsOnAfterLastRow()) {
+        idleReader_.start();
+        return;
+    }
+    stopReading();
+    // The driver lets go of the file's lock only with the statement.
+    statement_ = std::make_unique<odbc::Statement>(connection_.odbc().statement());
+    suspended_ = true;
+}
+
+void TCustomADODataSet::readOnAfterLastRow()
+{
+    suspended_ = false;
+    try {
+        odbc::Connection& connection = connection_.odbc();
+        refreshSchema(connection);
+        std::optional<odbc::Statement> after = executeAfter(connection, written_->lastCellRead());
+        if (!after)
+            fail(QStringLiteral("The rest of the rows cannot be read after the last one read"));
+        std::vector<odbc::ColumnDescription> described = after->describeColumns();
+        // Another user may have changed the table meanwhile.
+        const bool same = std::equal(described.begin(), described.end(), described_.begin(), described_.end(),
+                                     [](const auto& a, const auto& b) { return a.name == b.name && a.sqlType == b.sqlType; });
+        if (!same)
+            fail(QStringLiteral("The table's columns changed since its rows were read; choose it again to read "
+                                "the rest"));
+        statement_ = std::make_unique<odbc::Statement>(std::move(*after));
+        startFetcher();
+    } catch (...) {
+        readFailure_ = std::current_exception();
+        stopReading();
         throw;
     }
 }
@@ -139,7 +194,24 @@ const WholeValueColumns& TCustomADODataSet::wholeValues() const
     return none;
 }
 
-odbc::Statement TCustomADODataSet::executeFresh(odbc::Connection& connection)
+bool TCustomADODataSet::readerBlocksWriters()
+{
+    const std::string& query = odbc::dialectOf(connection_.odbc()).readerBlocksWritersQuery;
+    if (query.empty())
+        return false;
+    try {
+        odbc::Statement statement = connection_.odbc().statement();
+        statement.execDirect(query);
+        return !statement.fetch() || statement.text(1) != std::optional<std::string>("0");
+    } catch (const odbc::OdbcError& error) {
+        if (connection_.odbc().lostBy(error))
+            throw;
+        // Not knowing, the rows are read to their end as a reader would.
+        return true;
+    }
+}
+
+void TCustomADODataSet::refreshSchema(odbc::Connection& connection)
 {
     const std::string& refresh = odbc::dialectOf(connection).schemaRefresh;
     if (!refresh.empty()) {
@@ -148,6 +220,11 @@ odbc::Statement TCustomADODataSet::executeFresh(odbc::Connection& connection)
         statement.execDirect(refresh);
         statement.fetch();
     }
+}
+
+odbc::Statement TCustomADODataSet::executeFresh(odbc::Connection& connection)
+{
+    refreshSchema(connection);
     return execute(connection);
 }
 
@@ -226,6 +303,8 @@ void TCustomADODataSet::closeCursor() noexcept
     statement_.reset();
     columns_.clear();
     written_.reset();
+    suspended_ = false;
+    described_.clear();
     store_->reset(0);
 }
 
@@ -241,6 +320,8 @@ void TCustomADODataSet::stopReading() noexcept
 
 bool TCustomADODataSet::fetchBlock(BlockPace::Reading reading)
 {
+    if (!fetcher_ && suspended_)
+        readOnAfterLastRow();
     if (!fetcher_)
         return false;
     try {
@@ -295,6 +376,8 @@ void TCustomADODataSet::readWhile(BlockPace::Reading reading, MoreWanted moreWan
         throw;
     }
     report();
+    if (asked)
+        leaveCursor();
 }
 
 // Stopped as after a failed read: the rows read stay, what needs them all
@@ -332,7 +415,9 @@ void TCustomADODataSet::readSlice()
         }
         // Left alone, a row set is read only as far as its memory budget:
         // past it rows come when asked for (scrolling, Ctrl+End, saving), so
-        // that a huge or endless result never fills the disk by itself.
+        // that a huge or endless result never fills the disk by itself. A
+        // cursor that keeps other users from writing is read to its end all
+        // the same, within the spill folder's reserve, and closed.
         size_t before = store_->bytesUsed();
         const auto roomForAnother = [&] {
             const size_t used = store_->bytesUsed();
@@ -340,10 +425,15 @@ void TCustomADODataSet::readSlice()
             before = used;
             return used + largestIdleBlock_ <= store_->memoryBudget();
         };
-        readWhile(BlockPace::Reading::Slice, [&] { return roomForAnother() && !slice.hasExpired(sliceMilliseconds); },
+        readWhile(BlockPace::Reading::Slice,
+                  [&] {
+                      return (roomForAnother() || (readerBlocksWriters_ && !readsOnAfterLastRow()))
+                             && !slice.hasExpired(sliceMilliseconds);
+                  },
                   false);
-        if (!roomForAnother())
+        if (!roomForAnother() && !readerBlocksWriters_)
             idleReader_.stop();
+        leaveCursor();
     } catch (const std::exception& error) {
         emit readFailed(QString::fromUtf8(error.what()));
     }
@@ -365,7 +455,7 @@ void TCustomADODataSet::setLongValueLimit(size_t bytes)
 
 bool TCustomADODataSet::allRowsRead() const
 {
-    return !fetcher_ && !readFailure_;
+    return !fetcher_ && !suspended_ && !readFailure_;
 }
 
 void TCustomADODataSet::fetchAll()

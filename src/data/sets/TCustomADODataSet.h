@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TADOConnection;
@@ -71,6 +72,11 @@ protected:
     // The expressions execute() read for the whole values of columns whose
     // driver cuts or misreads some, which are no columns of the row set.
     virtual const WholeValueColumns& wholeValues() const;
+    // Whether executeAfter can read the rows after the last one read, in
+    // the same order, with the same columns.
+    virtual bool readsOnAfterLastRow() const { return false; }
+    // Runs that statement, given the last column of the last row read.
+    virtual std::optional<odbc::Statement> executeAfter(odbc::Connection& connection, const CellValue& lastRead);
 
 private:
     std::vector<TField> openCursor() override;
@@ -89,6 +95,11 @@ private:
     void readBeforeWrite();
     size_t columnCount() const override { return columns_.size(); }
 
+    bool readerBlocksWriters();
+    void startFetcher();
+    void leaveCursor();
+    void readOnAfterLastRow();
+    static void refreshSchema(odbc::Connection& connection);
     // Runs the command on the connection as its schema now stands.
     odbc::Statement executeFresh(odbc::Connection& connection);
     std::vector<TField> makeFields() const;
@@ -151,6 +162,14 @@ private:
     // The most bytes one idle block added to the store: idle reading stops
     // before the next block would take the rows past their memory budget.
     size_t largestIdleBlock_ = 0;
+    // The open cursor keeps other connections from writing.
+    bool readerBlocksWriters_ = false;
+    // The cursor was closed before the end; the rest is read after the last
+    // row read when asked for.
+    bool suspended_ = false;
+    // The row set's columns as the statement describes them, whole values'
+    // expressions included.
+    std::vector<odbc::ColumnDescription> described_;
     ReadWatch* readWatch_ = nullptr;
     // A watched read is on: the events it lets through start no other read
     // of these rows.

@@ -30,4 +30,5 @@ void WrittenRows::append(std::span<const CellView> row)
             return;
     }
     target_.append(row);
+    lastCell_ = row.empty() ? std::nullopt : row.back().value();
 }

@@ -21,6 +21,9 @@ public:
     // A row now holding these values was written.
     void note(const std::vector<std::optional<std::string>>& row);
 
+    // The last column of the last row passed on.
+    const std::optional<std::string>& lastCellRead() const { return lastCell_; }
+
     size_t columnCount() const override { return target_.columnCount(); }
     void append(std::span<const CellView> row) override;
 
@@ -30,4 +33,5 @@ private:
     RowSink& target_;
     std::vector<size_t> unique_;
     std::set<Key> written_;
+    std::optional<std::string> lastCell_;
 };

@@ -75,6 +75,26 @@ std::optional<std::string> rowIdentifierFromCatalogue(odbc::Connection& connecti
 
 } // namespace
 
+std::optional<std::string> orderingRowIdentifier(odbc::Connection& connection,
+                                                 const std::vector<std::string>& tableNameParts)
+{
+    if (odbc::dialectOf(connection).readerBlocksWritersQuery.empty())
+        return std::nullopt;
+    try {
+        const odbc::TableName name = odbc::tableName(connection, tableNameParts);
+        if (name.table.empty() || odbc::tableType(connection, name) != "TABLE")
+            return std::nullopt;
+        const auto pseudo = odbc::pseudoRowIdentifier(connection, name, odbc::tableColumns(connection, name));
+        if (pseudo.size() != 1)
+            return std::nullopt;
+        return pseudo.front();
+    } catch (const odbc::OdbcError& error) {
+        if (connection.lostBy(error))
+            throw;
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> hiddenRowIdentifier(odbc::Connection& connection,
                                                const std::vector<std::string>& tableNameParts)
 {

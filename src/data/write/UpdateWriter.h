@@ -87,3 +87,10 @@ public:
 // column.
 std::optional<std::string> hiddenRowIdentifier(odbc::Connection& connection,
                                                const std::vector<std::string>& tableNameParts);
+// The single pseudo column that orders a table's rows, key or not, where an
+// open reader keeps other connections from writing (SQLite's rowid): its
+// rows are then read in that order, so that the reading can stop and go on
+// after the last row read exactly. None for a view, a table without one, or
+// another data source.
+std::optional<std::string> orderingRowIdentifier(odbc::Connection& connection,
+                                                 const std::vector<std::string>& tableNameParts);

@@ -164,6 +164,9 @@ struct Dialect {
     // another connection changed a table, it would describe the old columns
     // and fetch the new ones (the SQLite driver then crashes).
     std::string schemaRefresh{};
+    // Gives 1 where an open read keeps every other connection from writing:
+    // a row set is then not left half read, whatever its size.
+    std::string readerBlocksWritersQuery{};
 
     // Types (the catalogue's names, lower case) whose values the writer
     // cannot compare with "=" as the driver's text: no such operator, or a

@@ -59,6 +59,8 @@ const Dialect& sqlite()
         // Stepping a statement makes the library read the schema anew when
         // another connection changed it; preparing alone does not.
         .schemaRefresh = "SELECT 1 FROM sqlite_master LIMIT 1",
+        // Outside write-ahead logging a reader holds the file's shared lock.
+        .readerBlocksWritersQuery = "SELECT lower(journal_mode) <> 'wal' FROM pragma_journal_mode",
         // Its text of a value is the driver's, 15 digits for a REAL included;
         // the driver writes a BLOB in a column of another type as X'...'.
         .serverTextExpression = "CASE typeof({}) WHEN 'blob' THEN 'X''' || hex({}) || '''' "
