@@ -11,6 +11,7 @@
 #include "data/sets/RowsOnOwnConnection.h"
 #include "data/sets/StatementRows.h"
 #include "data/sets/TADOConnection.h"
+#include "data/sets/WriteConnection.h"
 #include "data/sets/WrittenRows.h"
 #include "data/write/StatementShape.h"
 #include "data/write/UpdateWriter.h"
@@ -107,6 +108,7 @@ std::vector<TField> TCustomADODataSet::openCursor()
             written_->setUniqueColumns(writer_->uniqueColumns());
         described_ = described;
         startFetcher();
+        prepareWriteConnection();
         if (fetchBlock(BlockPace::Reading::Slice))
             idleReader_.start();
         return makeFields();
@@ -276,6 +278,7 @@ void TCustomADODataSet::decideWriter()
     origins_.clear();
     if (writer_ && odbc::dialectOf(connection_.odbc()).cursorSeesOwnWrites)
         written_->setUniqueColumns(writer_->uniqueColumns());
+    prepareWriteConnection();
     if (writer_)
         refreshFields(makeFields());
 }
@@ -290,6 +293,8 @@ void TCustomADODataSet::requireWriter()
 void TCustomADODataSet::closeCursor() noexcept
 {
     stopReading();
+    besideWriter_.reset();
+    writeConnection_.reset();
     readFailure_ = nullptr;
     writer_.reset();
     writerDecided_ = false;
@@ -637,12 +642,31 @@ std::unique_ptr<RowReading> TCustomADODataSet::heldRows()
 // rows is read first. After a failed read the rows held are not the row
 // set, and what they show of it (where a new row goes, which rows are there)
 // is not to be written on.
-void TCustomADODataSet::readBeforeWrite()
+UpdateWriter& TCustomADODataSet::writerForNow()
 {
     if (readFailure_)
         std::rethrow_exception(readFailure_);
+    if (fetcher_ && writeConnection_) {
+        if (!besideWriter_) {
+            if (odbc::Connection* own = writeConnection_->get())
+                besideWriter_ = writer_->on(*own);
+        }
+        if (besideWriter_)
+            return *besideWriter_;
+    }
     if (!odbc::dialectOf(connection_.odbc()).writesBesideOpenCursor)
         requireAllRows();
+    return *writer_;
+}
+
+// Opened while the rows are still being read, where the writes need it.
+void TCustomADODataSet::prepareWriteConnection()
+{
+    if (!writer_ || !fetcher_ || writeConnection_ || !odbc::dialectOf(connection_.odbc()).writesOnOwnConnection
+        || connection_.odbc().sessionMayDiffer())
+        return;
+    writeConnection_ = std::make_unique<WriteConnection>(connection_.ConnectionString().toStdString(),
+                                                         writer_->tableProbe());
 }
 
 void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values,
@@ -650,8 +674,7 @@ void TCustomADODataSet::writeUpdate(qsizetype storedRow, const RowValues& values
 {
     requireWriter();
     requireFound(storedRow);
-    readBeforeWrite();
-    UpdateWriter::WrittenRow written = writer_->update(store_->values(size_t(storedRow)), values, changed);
+    UpdateWriter::WrittenRow written = writerForNow().update(store_->values(size_t(storedRow)), values, changed);
     replaceKeepingUnheld(storedRow, written.values);
     written_->note(written.values);
     if (!written.foundAgain)
@@ -662,8 +685,7 @@ void TCustomADODataSet::writeInsert(qsizetype storedRow, const RowValues& values
                                     const std::vector<bool>& given)
 {
     requireWriter();
-    readBeforeWrite();
-    UpdateWriter::WrittenRow added = writer_->insert(values, given);
+    UpdateWriter::WrittenRow added = writerForNow().insert(values, given);
     store_->insert(size_t(storedRow), added.values);
     written_->note(added.values);
     shiftUnfound(storedRow, 1);
@@ -675,8 +697,7 @@ void TCustomADODataSet::writeDelete(qsizetype storedRow)
 {
     requireWriter();
     requireFound(storedRow);
-    readBeforeWrite();
-    writer_->remove(store_->values(size_t(storedRow)));
+    writerForNow().remove(store_->values(size_t(storedRow)));
     store_->remove(size_t(storedRow));
     shiftUnfound(storedRow + 1, -1);
 }

@@ -16,6 +16,7 @@ class TADOConnection;
 class RowStore;
 class UpdateWriter;
 class ReadWatch;
+class WriteConnection;
 class WrittenRows;
 
 // A data set whose rows come from one statement on the shared connection.
@@ -92,7 +93,11 @@ private:
     void writeDelete(qsizetype storedRow) override;
     CellValue readWholeValue(qsizetype storedRow, size_t column) override;
     void replaceKeepingUnheld(qsizetype storedRow, const RowValues& written);
-    void readBeforeWrite();
+    // The writer for a write now: on a connection of its own while the
+    // cursor is open where that needs one; every row read first where the
+    // driver cannot write beside it.
+    UpdateWriter& writerForNow();
+    void prepareWriteConnection();
     size_t columnCount() const override { return columns_.size(); }
 
     bool readerBlocksWriters();
@@ -142,6 +147,9 @@ private:
     // Why reading stopped short; kept until the row set is closed.
     std::exception_ptr readFailure_;
     std::unique_ptr<UpdateWriter> writer_;
+    std::unique_ptr<WriteConnection> writeConnection_;
+    // writer_ on writeConnection_, once a write needed it.
+    std::unique_ptr<UpdateWriter> besideWriter_;
     bool writerDecided_ = false;
     // Why there is no writer, once decided.
     ReadOnlyReason readOnlyReason_ = ReadOnlyReason::None;

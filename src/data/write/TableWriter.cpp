@@ -43,6 +43,11 @@ std::vector<size_t> TableWriter::uniqueColumns() const
     return columns;
 }
 
+std::unique_ptr<UpdateWriter> TableWriter::on(odbc::Connection& connection) const
+{
+    return std::make_unique<TableWriter>(connection, target_, dialect_);
+}
+
 bool TableWriter::writable(size_t column) const
 {
     return column < target_.columns.size() && target_.columns[column].writable;

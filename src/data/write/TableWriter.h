@@ -20,6 +20,8 @@ public:
     CellValue readWhole(const RowValues& original, size_t column) override;
     std::string insertStatement(const RowValues& row) const override;
     std::vector<size_t> uniqueColumns() const override;
+    std::unique_ptr<UpdateWriter> on(odbc::Connection& connection) const override;
+    std::string tableProbe() const override { return "SELECT * FROM " + target_.qualifiedName + " WHERE 1 = 0"; }
 
 private:
     // The columns flagged; throws Exception for one that cannot be written.

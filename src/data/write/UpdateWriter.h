@@ -78,6 +78,12 @@ public:
     // The row-set columns whose values single a row out of every other (its
     // key or row identifier); empty where only all its values tell it.
     virtual std::vector<size_t> uniqueColumns() const = 0;
+    // The same writer on another connection to the same data source (whose
+    // session must see the same tables: a temporary table takes no writes).
+    virtual std::unique_ptr<UpdateWriter> on(odbc::Connection& connection) const = 0;
+    // A statement that reads nothing but makes a new session look its table
+    // up, which its first write would otherwise wait for.
+    virtual std::string tableProbe() const = 0;
 };
 
 // The row identifier a table command should fetch as a hidden trailing column

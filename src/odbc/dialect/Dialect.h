@@ -153,6 +153,10 @@ struct Dialect {
     // That cursor sees its own connection's writes: a row written with a key
     // further on, or added, comes again as the cursor reaches it.
     bool cursorSeesOwnWrites = false;
+    // A commit on the cursor's connection makes the server keep every row
+    // the cursor has still to give first: writes go through a connection of
+    // their own while it is open, where the session is the same.
+    bool writesOnOwnConnection = false;
 
     // Rows per block fetch. Where the driver itself fetches a set number of
     // rows per round trip, a divisor of it: a block reaching past the

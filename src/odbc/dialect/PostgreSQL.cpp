@@ -76,8 +76,10 @@ const Dialect& postgreSql()
         // The driver re-reads a row inside a block correctly, streaming or
         // not.
         .cutValueReading = CutValueReading::InBlock,
-        // The server's cursor reads the rows as they were when it opened.
+        // The server's cursor reads the rows as they were when it opened;
+        // the driver declares it WITH HOLD.
         .writesBesideOpenCursor = true,
+        .writesOnOwnConnection = true,
         .blockRows = kFetchRows / 4,
         // No "=" operator for these; their text is what the driver reads.
         .typesWithoutEquality = {"json", "xml", "point", "line", "lseg", "box", "path", "polygon", "circle"},
