@@ -92,8 +92,9 @@ Post postOnce(const Target& target)
                       window.ListBox1->visualItemRect(found.front()).center());
     TDBGrid* grid = window.DBGrid1;
     grid->viewport()->repaint();
-    // A user's first key comes after at least one idle moment.
-    QCoreApplication::processEvents();
+    // A user looks at the rows for a moment before the first click and key:
+    // the window is idle meanwhile, as it would be.
+    QTest::qWait(1000);
 
     TDataSet* dataSet = window.DataSource1->DataSet();
     const auto* model = qobject_cast<const DataSetModel*>(grid->model());

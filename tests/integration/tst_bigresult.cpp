@@ -108,6 +108,20 @@ QString differences(const TDataSet& table, qsizetype rows)
     return {};
 }
 
+// The rows held once a few idle slices in a row add none.
+qsizetype rowsOnceIdle(const TDataSet& table)
+{
+    qsizetype rows = -1;
+    for (int still = 0; still < 20; ++still) {
+        QTest::qWait(25);
+        if (table.recordCount() != rows) {
+            rows = table.recordCount();
+            still = 0;
+        }
+    }
+    return rows;
+}
+
 // The full disk: the temporary file stops growing past a few megabytes.
 constexpr size_t kFileLimit = size_t(3) << 20;
 
@@ -477,15 +491,7 @@ private slots:
         TADOTable& table = korvalo.table;
         QSignalSpy failures(&table, &TCustomADODataSet::readFailed);
         table.open();
-        qsizetype rows = -1;
-        // Until a few idle slices in a row add nothing.
-        for (int still = 0; still < 20; ++still) {
-            QTest::qWait(25);
-            if (table.recordCount() != rows) {
-                rows = table.recordCount();
-                still = 0;
-            }
-        }
+        const qsizetype rows = rowsOnceIdle(table);
         qInfo("idle reading held %lld of %d rows", static_cast<long long>(rows), kRows);
         QVERIFY(rows > 0 && rows < kRows);
         QVERIFY(!table.allRowsRead());
@@ -512,14 +518,7 @@ private slots:
         Korvalo korvalo(database.connectionString());
         TADOTable& table = korvalo.table;
         table.open();
-        qsizetype rows = -1;
-        for (int still = 0; still < 20; ++still) {
-            QTest::qWait(25);
-            if (table.recordCount() != rows) {
-                rows = table.recordCount();
-                still = 0;
-            }
-        }
+        const qsizetype rows = rowsOnceIdle(table);
         QVERIFY(rows > 0 && rows < kRows);
         {
             const HangGuard guard("another connection writing beside an idle reader", std::chrono::seconds(20));
