@@ -6,11 +6,13 @@
 #include "data/export/RowsExport.h"
 #include "data/sets/TADOConnection.h"
 #include "catalogue/TADOTable.h"
+#include "data/sets/ReadWatch.h"
 #include "odbc/Connection.h"
 #include "odbc/Environment.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/Statement.h"
 #include "support/DriverTest.h"
+#include "support/Failure.h"
 #include "support/HangGuard.h"
 #include "support/ProcessMemory.h"
 #include "support/FieldAccess.h"
@@ -545,6 +547,41 @@ private slots:
         QCOMPARE(shown[kRows], asItStands ? CellValue("theirs") : expectedB(kRows));
         if (asItStands)
             QCOMPARE(shown[kRows + 1], CellValue("new"));
+    }
+
+    // A read the user asked for stops where its watch says so, also one that
+    // goes on after its cursor was closed at the budget: the rows read stay,
+    // and what needs every row says why it has not got them.
+    void aWatchedReadStopsWhenTheWatchSays()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child holds a result only");
+        struct StopAtThird final : ReadWatch {
+            int blocks = 0;
+            int starts = 0;
+            int ends = 0;
+            void started() override { ++starts; }
+            bool goOn() override { return ++blocks < 3; }
+            void ended() override { ++ends; }
+        } watch;
+        ScratchDatabase& database = filled();
+        Korvalo korvalo(database.connectionString());
+        TADOTable& table = korvalo.table;
+        table.setReadWatch(&watch);
+        table.open();
+        const qsizetype idle = rowsOnceIdle(table);
+        const QString message = failure([&] { table.fetchAll(); });
+        QVERIFY2(message.startsWith(QStringLiteral("Reading was stopped (Esc) after %1 rows").arg(table.recordCount())),
+                 qPrintable(message));
+        QCOMPARE(watch.blocks, 3);
+        QCOMPARE(watch.starts, 1);
+        QCOMPARE(watch.ends, 1);
+        QVERIFY(table.recordCount() > idle && table.recordCount() < kRows);
+        QVERIFY(!table.allRowsRead());
+        const QString again = failure([&] { table.requireAllRows(); });
+        QCOMPARE(again, message);
+        const QString differs = differences(table, table.recordCount());
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
 
     // The file cannot grow: reading to the end stops with the message, and

@@ -357,7 +357,7 @@ void TCustomADODataSet::readWhile(BlockPace::Reading reading, MoreWanted moreWan
         rowsArrived(first, storedRowCount() - first);
         first = storedRowCount();
     };
-    ReadWatch* watch = asked && fetcher_ ? readWatch_ : nullptr;
+    ReadWatch* watch = asked && (fetcher_ || suspended_) ? readWatch_ : nullptr;
     if (watch) {
         watching_ = true;
         watch->started();
