@@ -421,8 +421,8 @@ void TCustomADODataSet::readSlice()
         // Left alone, a row set is read only as far as its memory budget:
         // past it rows come when asked for (scrolling, Ctrl+End, saving), so
         // that a huge or endless result never fills the disk by itself. A
-        // cursor that keeps other users from writing is read to its end all
-        // the same, within the spill folder's reserve, and closed.
+        // cursor that keeps other users from writing is not left open there
+        // (leaveCursor).
         size_t before = store_->bytesUsed();
         const auto roomForAnother = [&] {
             const size_t used = store_->bytesUsed();

@@ -3,21 +3,13 @@
 #include "odbc/Connection.h"
 #include "odbc/Environment.h"
 #include "odbc/Statement.h"
-#include "odbc/Transaction.h"
-#include "odbc/dialect/Dialect.h"
 
 WriteConnection::WriteConnection(std::string connectionString, std::string probe)
     : opening_(std::async(std::launch::async, [text = std::move(connectionString), probe = std::move(probe)] {
           auto connection = std::make_unique<odbc::Connection>(*odbc::Environment::instance());
           connection->open(text);
-          // In a transaction as the writes are, so that the driver's first
-          // switch of the commit mode is done too.
-          odbc::Transaction transaction(*connection, odbc::dialectOf(*connection).transactionControl);
-          {
-              odbc::Statement statement = connection->statement();
-              statement.execDirect(probe);
-          }
-          transaction.commit();
+          odbc::Statement statement = connection->statement();
+          statement.execDirect(probe);
           return connection;
       }))
 {
