@@ -37,6 +37,8 @@
 namespace {
 
 constexpr size_t kSmallRows = 10;
+// Between two keys typed, as a quick typist types.
+constexpr int kKeyGapMs = 120;
 const char* kChildFlag = "--child";
 const char* kResultTag = "POST";
 
@@ -106,8 +108,11 @@ Post postOnce(const Target& target)
     const std::string newName = "Posted " + std::to_string(QCoreApplication::applicationPid());
 
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(0, nameColumn)).center());
-    for (char c : newName)
+    // Keys come as from a quick typist, the window idle between them.
+    for (char c : newName) {
         QTest::keyClick(QApplication::focusWidget(), c);
+        QTest::qWait(kKeyGapMs);
+    }
 
     Post post;
     bool posted = false;

@@ -146,6 +146,11 @@ private slots:
             break;
         }
         QCOMPARE(tableRows(database), expected);
+        // On PostgreSQL the write went through a session of its own, whose
+        // commit leaves the grid's cursor alone: the test's, the grid's, and it.
+        if (currentDriver() == Driver::PostgreSQL)
+            QCOMPARE(database.firstText("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"),
+                     std::string("3"));
         // The write did not wait for the rest of the rows.
         if (currentDriver() != Driver::SQLite || table)
             QVERIFY2(rows->recordCount() < qsizetype(expected.size()), qPrintable(QString::number(rows->recordCount())));

@@ -108,7 +108,6 @@ std::vector<TField> TCustomADODataSet::openCursor()
             written_->setUniqueColumns(writer_->uniqueColumns());
         described_ = described;
         startFetcher();
-        prepareWriteConnection();
         if (fetchBlock(BlockPace::Reading::Slice))
             idleReader_.start();
         return makeFields();
@@ -278,7 +277,6 @@ void TCustomADODataSet::decideWriter()
     origins_.clear();
     if (writer_ && odbc::dialectOf(connection_.odbc()).cursorSeesOwnWrites)
         written_->setUniqueColumns(writer_->uniqueColumns());
-    prepareWriteConnection();
     if (writer_)
         refreshFields(makeFields());
 }
@@ -646,6 +644,8 @@ UpdateWriter& TCustomADODataSet::writerForNow()
 {
     if (readFailure_)
         std::rethrow_exception(readFailure_);
+    if (fetcher_)
+        prepareWriteConnection();
     if (fetcher_ && writeConnection_) {
         if (!besideWriter_) {
             if (odbc::Connection* own = writeConnection_->get())
@@ -657,6 +657,15 @@ UpdateWriter& TCustomADODataSet::writerForNow()
     if (!odbc::dialectOf(connection_.odbc()).writesBesideOpenCursor)
         requireAllRows();
     return *writer_;
+}
+
+// Opened as a row begins to be edited, while the user types, and not for a
+// row set only looked at: opening tables one after another never waits for
+// a log-in of its own.
+void TCustomADODataSet::editingStarted()
+{
+    if (writerDecided_)
+        prepareWriteConnection();
 }
 
 // Opened while the rows are still being read, where the writes need it.

@@ -92,6 +92,7 @@ private:
                      const std::vector<bool>& given) override;
     void writeDelete(qsizetype storedRow) override;
     CellValue readWholeValue(qsizetype storedRow, size_t column) override;
+    void editingStarted() override;
     void replaceKeepingUnheld(qsizetype storedRow, const RowValues& written);
     // The writer for a write now: on a connection of its own while the
     // cursor is open where that needs one; every row read first where the

@@ -191,6 +191,7 @@ void TDataSet::edit()
     changed_.assign(columnCount(), false);
     modified_ = false;
     setState(State::Edit);
+    editingStarted();
 }
 
 void TDataSet::insert()
@@ -222,6 +223,7 @@ void TDataSet::startInsert(qsizetype at)
     const qsizetype previous = recNo_;
     recNo_ = at;
     setState(State::Insert);
+    editingStarted();
     emit currentChanged(previous, recNo_);
 }
 

@@ -146,6 +146,8 @@ protected:
     // A column's whole value of a stored row, from the data source; the
     // default refuses.
     virtual CellValue readWholeValue(qsizetype storedRow, size_t column);
+    // A row began to be edited or added: a write may follow.
+    virtual void editingStarted() {}
     // Row-set column count, hidden columns included.
     virtual size_t columnCount() const = 0;
     void setState(State state);
