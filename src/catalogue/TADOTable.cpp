@@ -65,9 +65,10 @@ std::optional<odbc::Statement> TADOTable::executeAfter(odbc::Connection& connect
     if (ordering_.empty() || !lastRead)
         return std::nullopt;
     // The row identifier is the last column, and an integer: a literal of
-    // its digits alone.
+    // its sign and digits alone.
     const std::string& last = *lastRead;
-    if (last.empty() || last.find_first_not_of("-0123456789") != std::string::npos)
+    const size_t digits = last.starts_with('-') ? 1 : 0;
+    if (last.size() == digits || last.find_first_not_of("0123456789", digits) != std::string::npos)
         return std::nullopt;
     odbc::Statement statement = connection.statement();
     statement.execDirect((wholeValues_.empty() ? odbc::tableCommandSql(parts_, connection.identifierQuote(), rowIdentifier_)
