@@ -27,29 +27,27 @@ odbc::Statement TADOTable::execute(odbc::Connection& connection)
         rowIdentifier_ = ordering_;
     else if (rowIdentifier_ != ordering_)
         ordering_.clear();
-    parts_ = parts;
     const std::string& quote = connection.identifierQuote();
-    command_ = odbc::tableCommandSql(parts, quote, rowIdentifier_) + orderClause({});
+    select_ = odbc::tableCommandSql(parts, quote, rowIdentifier_);
+    command_ = select_ + orderClause({});
     // Where the driver cuts or misreads values of some types, their whole
     // values are read beside them, as the catalogue's columns plan.
     wholeValues_ = WholeValueColumns::forTable(connection, parts);
     if (!wholeValues_.empty()) {
         odbc::Statement statement = connection.statement();
-        statement.execDirect(wholeValuesCommand() + orderClause({}));
-        if (wholeValues_.describes(statement.describeColumns(), hiddenColumnCount()))
+        const std::string withWholeValues = odbc::tableCommandSql(
+            parts, quote, wholeValues_.selectList() + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_));
+        statement.execDirect(withWholeValues + orderClause({}));
+        if (wholeValues_.describes(statement.describeColumns(), hiddenColumnCount())) {
+            select_ = withWholeValues;
             return statement;
+        }
         // Not the columns planned for: read as the driver gives them.
         wholeValues_ = {};
     }
     odbc::Statement statement = connection.statement();
     statement.execDirect(command_);
     return statement;
-}
-
-std::string TADOTable::wholeValuesCommand() const
-{
-    return odbc::tableCommandSql(parts_, connection().odbc().identifierQuote(),
-                                 wholeValues_.selectList() + (rowIdentifier_.empty() ? "" : ", " + rowIdentifier_));
 }
 
 // " ORDER BY rowid", after the condition that starts past the last row read.
@@ -71,8 +69,6 @@ std::optional<odbc::Statement> TADOTable::executeAfter(odbc::Connection& connect
     if (last.size() == digits || last.find_first_not_of("0123456789", digits) != std::string::npos)
         return std::nullopt;
     odbc::Statement statement = connection.statement();
-    statement.execDirect((wholeValues_.empty() ? odbc::tableCommandSql(parts_, connection.identifierQuote(), rowIdentifier_)
-                                               : wholeValuesCommand())
-                         + orderClause(last));
+    statement.execDirect(select_ + orderClause(last));
     return statement;
 }

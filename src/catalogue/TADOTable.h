@@ -37,13 +37,13 @@ private:
     // The row identifier fetched after the table's columns, for a table
     // without a primary key; empty when none.
     std::string rowIdentifier_;
-    std::string wholeValuesCommand() const;
     std::string orderClause(const std::string& after) const;
 
-    std::vector<std::string> parts_;
     // The row identifier the rows are read in the order of; empty when none.
     std::string ordering_;
     // The table command as last run, without the whole floats' expressions.
     std::string command_;
+    // The select list and table of the statement run, without its order.
+    std::string select_;
     WholeValueColumns wholeValues_;
 };

@@ -151,9 +151,8 @@ private slots:
         if (currentDriver() == Driver::PostgreSQL)
             QCOMPARE(database.firstText("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"),
                      std::string("3"));
-        // The write did not wait for the rest of the rows.
-        if (currentDriver() != Driver::SQLite || table)
-            QVERIFY2(rows->recordCount() < qsizetype(expected.size()), qPrintable(QString::number(rows->recordCount())));
+        // The write did not wait for the rest of the rows, on any driver.
+        QVERIFY2(rows->recordCount() < qsizetype(expected.size()), qPrintable(QString::number(rows->recordCount())));
 
         rows->fetchAll();
         QVERIFY(rows->allRowsRead());

@@ -147,13 +147,17 @@ std::optional<odbc::Statement> TCustomADODataSet::executeAfter(odbc::Connection&
     return std::nullopt;
 }
 
-// Past the memory budget a cursor that keeps other users from writing is not
-// left open: it is closed where the rows can be read on after the last one
-// exactly, and else read to its end.
+// Past the memory budget the idle reading stops. A cursor that keeps other
+// users from writing is not left open there: it is closed where the rows can
+// be read on after the last one exactly, and else read to its end.
 void TCustomADODataSet::leaveCursor()
 {
-    if (!fetcher_ || !readerBlocksWriters_ || store_->bytesUsed() + largestIdleBlock_ <= store_->memoryBudget())
+    if (!fetcher_ || store_->bytesUsed() + largestIdleBlock_ <= store_->memoryBudget())
         return;
+    if (!readerBlocksWriters_) {
+        idleReader_.stop();
+        return;
+    }
     if (!readsOnAfterLastRow()) {
         idleReader_.start();
         return;
@@ -434,8 +438,6 @@ void TCustomADODataSet::readSlice()
                              && !slice.hasExpired(sliceMilliseconds);
                   },
                   false);
-        if (!roomForAnother() && !readerBlocksWriters_)
-            idleReader_.stop();
         leaveCursor();
     } catch (const std::exception& error) {
         emit readFailed(QString::fromUtf8(error.what()));
